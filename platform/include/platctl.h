@@ -1,0 +1,77 @@
+// Control of the platform stand-in, for the host program and for tests only
+// (driver code never includes this): the machine root, the settings that
+// Windows takes from the machine (code page, version, locale, user, clock),
+// and fault injection.
+#pragma once
+
+#include "win32.h"
+
+// ---------------------------------------------------------------- machine root
+// Every file the stand-in keeps lives under the root: drive C: is
+// <root>/drive_c, the registry hives are <root>/registry/*.hive.
+// plat_SetRoot(NULL) takes $MRL_ROOT, else $XDG_DATA_HOME/mrl-root, else
+// ~/.local/share/mrl-root. Setting a root forgets every cached hive, closes
+// nothing else, and creates the standard folders (Windows, system, temp,
+// spooler and driver directories, documents). FALSE when it cannot be made.
+WINBASEAPI BOOL plat_SetRoot(const char* hostDir);
+WINBASEAPI const char* plat_GetRoot(void);
+
+// Maps a Windows path to the host path it names (existing components matched
+// without case). Returns the length; 0 with the last error set when the path
+// cannot be mapped or does not fit (ERROR_INSUFFICIENT_BUFFER).
+WINBASEAPI DWORD plat_HostPathOf(LPCWSTR winPath, char* hostPath, DWORD cbHostPath);
+// Maps a host path back to the Windows path that names it.
+WINBASEAPI DWORD plat_WinPathOf(const char* hostPath, LPWSTR winPath, DWORD cchWinPath);
+// Makes the Windows folder winDir show the host folder hostDir (for example
+// the build's driver folder as the spooler's driver directory).
+WINBASEAPI BOOL plat_MountHostDirectory(LPCWSTR winDir, const char* hostDir);
+
+// The spooler's driver directory for version-3 drivers:
+// "C:\WINDOWS\system32\spool\DRIVERS\W32X86\3".
+#define PLAT_DRIVER_DIRECTORY u"C:\\WINDOWS\\system32\\spool\\DRIVERS\\W32X86\\3"
+
+// ---------------------------------------------------------------- machine settings
+// Back to the defaults: ANSI code page 1252, OEM 437, Windows 5.1 build 2600
+// "Service Pack 2", locale 0x0409 (country 1, measure 1, date order 0), the
+// process user's name, administrator rights, the real clock, no faults.
+WINBASEAPI void plat_ResetState(void);
+WINBASEAPI BOOL plat_SetAnsiCodePage(UINT codePage);
+WINBASEAPI BOOL plat_SetOemCodePage(UINT codePage);
+WINBASEAPI void plat_SetVersion(DWORD major, DWORD minor, DWORD build, DWORD platformId, LPCWSTR csdVersion);
+// Overrides one GetLocaleInfoW answer of the user locale (NULL: back to default).
+WINBASEAPI void plat_SetLocaleInfo(LCTYPE type, LPCWSTR value);
+WINBASEAPI void plat_SetUserLocale(LCID lcid);
+// Also selects the HKEY_CURRENT_USER hive of that user.
+WINBASEAPI void plat_SetUserName(LPCWSTR name);
+WINBASEAPI void plat_SetUserIsAdministrator(BOOL admin);
+// A fixed clock for GetLocalTime/GetSystemTime (NULL: the real clock).
+WINBASEAPI void plat_SetLocalTime(const SYSTEMTIME* time);
+
+// ---------------------------------------------------------------- faults
+// The next `count` calls (-1: every call) of the named stand-in function fail
+// as that function fails, with the given error.
+WINBASEAPI void plat_InjectFailure(const char* functionName, DWORD error, LONG count);
+// Clears every injected fault of any kind.
+WINBASEAPI void plat_ClearFaults(void);
+
+#define PLAT_WRITE_FILE 1    // WriteFile
+#define PLAT_WRITE_PRINTER 2 // WritePrinter
+// Each write of the target takes at most maxPerCall bytes (0: no limit); once
+// failAfter bytes in total have been taken, writes fail with ERROR_DISK_FULL
+// (0: never).
+WINBASEAPI void plat_SetWriteFault(DWORD target, DWORD maxPerCall, ULONGLONG failAfter);
+
+// Opens of the key (root key plus sub-key, and every key below it) asking for
+// any of the denied rights fail with ERROR_ACCESS_DENIED.
+WINBASEAPI void plat_DenyRegistryKey(HKEY root, LPCWSTR subKey, REGSAM denied);
+// Creating or writing files in the folder winDir (and below) fails with error.
+WINBASEAPI void plat_DenyPath(LPCWSTR winDir, DWORD error);
+
+// ---------------------------------------------------------------- reports
+// The host path of the last damaged hive set aside (empty when none); a
+// damaged hive is renamed "<hive>.damaged-<n>" and the hive starts empty.
+WINBASEAPI DWORD plat_GetDamagedHive(char* hostPath, DWORD cbHostPath);
+// The Windows path of the capture file of the last document started.
+WINBASEAPI DWORD plat_GetLastCaptureFile(LPWSTR winPath, DWORD cchWinPath);
+// The name of an ERROR_* code ("ERROR_MORE_DATA"), or "ERROR_<number>".
+WINBASEAPI const char* plat_ErrorName(DWORD error);

@@ -1,0 +1,8 @@
+// String numbers of the resource library that the driver libraries load.
+#pragma once
+
+#define IDS_USRDEF_PAPER_NAME 16      // default name of a user-defined paper slot
+#define IDS_DEFAULT_FOLDER 9374       // the driver's folder under the common documents
+#define IDS_DEFAULT_FOLDER_FORMS 9377 // its sub-folder of form files
+#define IDS_DEFAULT_FOLDER_FAVORITES 9378 // its sub-folder of favorites files
+#define IDS_DEFAULT_FOLDER_PHONEBOOK 9379 // its sub-folder of the PC-fax phonebook and hand-off files
