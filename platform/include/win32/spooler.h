@@ -81,6 +81,8 @@ typedef struct _PRINTER_INFO_5W {
 #define PRINTER_ENUM_LOCAL 0x00000002
 #define PRINTER_ENUM_CONNECTIONS 0x00000004
 #define PRINTER_ENUM_NAME 0x00000008
+// PRINTER_INFO_1W.Flags of a printer (as opposed to a container of printers).
+#define PRINTER_ENUM_ICON8 0x00040000
 
 typedef struct _DRIVER_INFO_2W {
     DWORD cVersion;
