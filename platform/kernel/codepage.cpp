@@ -34,7 +34,8 @@ struct CodePageDef {
     ByteRange lead[2];  // lead bytes of a double-byte character
     ByteRange trail[3]; // bytes that may follow a lead byte
     // What an invalid or unmapped byte sequence decodes to: U+30FB for 932 as
-    // Windows gives it, U+FFFD for UTF-8, '?' elsewhere.
+    // Windows gives it, U+FFFD for UTF-8, '?' elsewhere. Single bytes the
+    // host's converter leaves out (932's 80, A0 and FD-FF) decode to it too.
     char16_t unicodeDefault;
 };
 
@@ -219,7 +220,8 @@ bool Decode(const CodePageDef& cp, const BYTE* s, size_t n, std::u16string& out,
     out.reserve(n);
     switch (cp.family) {
     case Family::Windows1252:
-        for (size_t i = 0; i < n; ++i) out += (s[i] >= 0x80 && s[i] <= 0x9F) ? k1252High[s[i] - 0x80] : (char16_t)s[i];
+        for (size_t i = 0; i < n; ++i)
+            out += (s[i] >= 0x80 && s[i] <= 0x9F) ? k1252High[s[i] - 0x80] : (char16_t)s[i];
         return true;
     case Family::Utf8:
         return DecodeUtf8(s, n, out, clean);

@@ -111,7 +111,8 @@ void PutNumber(Output<C>& out, const Spec& sp, char type, va_list& ap) {
     } while (magnitude);
     if (sp.hasPrecision && digits.size() < sp.precision) digits.insert(0, sp.precision - digits.size(), '0');
     std::string head = negative ? "-" : "";
-    if (sp.prefix && base == 16 && digits.find_first_not_of('0') != std::string::npos) head += type == 'X' ? "0X" : "0x";
+    bool zeroValue = digits.find_first_not_of('0') == std::string::npos;
+    if (sp.prefix && base == 16 && !zeroValue) head += type == 'X' ? "0X" : "0x"; // none for 0, as in C
     size_t len = head.size() + digits.size();
     if (sp.zero && !sp.left && !sp.hasPrecision && sp.width > len) // zeros go between the sign and the digits
         digits.insert(0, sp.width - len, '0');
