@@ -33,7 +33,7 @@ struct Output {
     }
 };
 
-struct Spec {
+struct Field {
     bool left = false;    // '-'
     bool zero = false;    // '0'
     bool prefix = false;  // '#': 0x / 0X before hex digits
@@ -82,7 +82,7 @@ struct Text<char> {
 };
 
 template <typename C>
-void PutPadded(Output<C>& out, const Spec& sp, const std::basic_string<C>& s) {
+void PutPadded(Output<C>& out, const Field& sp, const std::basic_string<C>& s) {
     size_t pad = sp.width > s.size() ? sp.width - s.size() : 0;
     if (!sp.left) out.Pad((C)' ', pad);
     out.Put(s);
@@ -90,7 +90,7 @@ void PutPadded(Output<C>& out, const Spec& sp, const std::basic_string<C>& s) {
 }
 
 template <typename C>
-void PutNumber(Output<C>& out, const Spec& sp, char type, va_list& ap) {
+void PutNumber(Output<C>& out, const Field& sp, char type, va_list& ap) {
     // LONG is 32 bits, so 'l' changes nothing; 'h' keeps the low 16 bits.
     unsigned raw = va_arg(ap, unsigned);
     bool negative = false;
@@ -130,7 +130,7 @@ int Format(C* lpOut, const C* fmt, va_list& ap) {
             continue;
         }
         ++f;
-        Spec sp;
+        Field sp;
         for (;; ++f) {
             if (*f == '-') sp.left = true;
             else if (*f == '0') sp.zero = true;
