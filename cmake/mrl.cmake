@@ -25,10 +25,19 @@ function(mrl_embed_resources target rc)
   set(res ${CMAKE_CURRENT_BINARY_DIR}/${target}.res)
   set(asm ${CMAKE_CURRENT_BINARY_DIR}/${target}_rsrc.S)
   mrl_compile_resources(${res} ${rc} DEPENDS ${ARG_DEPENDS})
-  file(WRITE ${asm}
+  set(content
     "    .section .mrlrsrc,\"a\",@progbits\n"
     "    .incbin \"${res}\"\n"
     "    .section .note.GNU-stack,\"\",@progbits\n")
+  string(CONCAT content ${content})
+  # Written only when it changes, so that configuring again rebuilds nothing.
+  set(old "")
+  if(EXISTS ${asm})
+    file(READ ${asm} old)
+  endif()
+  if(NOT old STREQUAL content)
+    file(WRITE ${asm} "${content}")
+  endif()
   set_source_files_properties(${asm} PROPERTIES OBJECT_DEPENDS ${res})
   target_sources(${target} PRIVATE ${asm})
 endfunction()

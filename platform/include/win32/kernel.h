@@ -227,10 +227,11 @@ WINBASEAPI BOOL WINAPI UnmapViewOfFile(LPCVOID lpBaseAddress);
 
 // ---------------------------------------------------------------- modules
 // "name.dll" is found in the directory of a given path, else the driver
-// directory, then the directory of the calling module, as "name.dll",
-// "name.so" or "name.res". An ELF module is loaded with dlopen and its entry
-// point (MRL_DLL_ENTRY) runs; a .res file, or any module loaded as a data
-// file, only gives its resources.
+// directory, then the directory of the calling module, then the system
+// directory, as "name.dll", "name.so" or "name.res". An ELF module is loaded
+// with dlopen and its entry point (MRL_DLL_ENTRY) runs; a .res file, or any
+// module loaded as a data file, only gives its resources (no exports, no file
+// name, not found by GetModuleHandleW).
 #define DONT_RESOLVE_DLL_REFERENCES 0x00000001
 #define LOAD_LIBRARY_AS_DATAFILE 0x00000002
 #define LOAD_WITH_ALTERED_SEARCH_PATH 0x00000008
@@ -279,6 +280,9 @@ WINBASEAPI int plat_RegisterDllEntry(PDLL_ENTRY entry);
 #define RT_GROUP_ICON MAKEINTRESOURCEW(14)
 #define RT_VERSION MAKEINTRESOURCEW(16)
 
+// A specific language finds that language or a language-neutral resource
+// (else ERROR_RESOURCE_LANG_NOT_FOUND); LANG_NEUTRAL, as FindResourceW asks,
+// also takes the user's UI language, then the lowest language present.
 WINBASEAPI HRSRC WINAPI FindResourceW(HMODULE hModule, LPCWSTR lpName, LPCWSTR lpType);
 WINBASEAPI HRSRC WINAPI FindResourceExW(HMODULE hModule, LPCWSTR lpType, LPCWSTR lpName, WORD wLanguage);
 WINBASEAPI HGLOBAL WINAPI LoadResource(HMODULE hModule, HRSRC hResInfo);

@@ -3,6 +3,8 @@
 // saved atomically after every change. Key and value names are matched
 // without case; enumeration order is the order of creation.
 // Functions return an ERROR_* code and leave the last error alone, as Windows does.
+// Handles opened before the machine root changes (plat_SetRoot) are forgotten
+// with it and answer ERROR_INVALID_HANDLE.
 #pragma once
 
 #include "win32/errors.h"
