@@ -224,4 +224,25 @@ TEST_F(FormsTest, BuiltinFormsCannotBeChangedOrDeleted) {
     check({"delete as a user", DeleteFormW(server_, W(u"Mine")), ERROR_ACCESS_DENIED});
 }
 
+TEST_F(FormsTest, DamagedUserFormsArePassedOver) {
+    ASSERT_TRUE(Add(u"Good", 1000, 1000, {0, 0, 1000, 1000}));
+    HKEY k = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Control\\Print\\Forms", 0,
+                            KEY_ALL_ACCESS, &k),
+              0);
+    const BYTE shortValue[] = {1, 2, 3};
+    RegSetValueExW(k, u"Broken", 0, REG_BINARY, shortValue, sizeof shortValue);
+    RegSetValueExW(k, u"Text", 0, REG_SZ, (const BYTE*)u"x", 4);
+    RegCloseKey(k);
+    std::vector<BYTE> storage;
+    std::vector<FORM_INFO_1W> forms = Enum(storage);
+    ASSERT_EQ(forms.size(), kBuiltinCount + 1);
+    EXPECT_EQ(std::u16string(forms[kBuiltinCount].pName), u"Good");
+    BYTE buf[256];
+    DWORD needed = 0;
+    SetLastError(kPoison);
+    EXPECT_FALSE(GetFormW(server_, W(u"Broken"), 1, buf, sizeof buf, &needed));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_FORM_NAME) << plat_ErrorName(GetLastError());
+}
+
 } // namespace

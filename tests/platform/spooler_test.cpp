@@ -887,6 +887,19 @@ TEST_F(JobTest, EverythingPersistsInTheMachineRoot) {
     EXPECT_TRUE(EndDocPrinter(again));
 }
 
+TEST_F(SpoolerTest, RegistryRefusalsReachTheCaller) {
+    InstallDriver();
+    plat_DenyRegistryKey(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers", KEY_SET_VALUE);
+    PRINTER_INFO_2W p = PrinterInfo(kPrinter, u"LPT1:");
+    SetLastError(kPoison);
+    EXPECT_EQ(AddPrinterW(nullptr, 2, (LPBYTE)&p), nullptr);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED) << plat_ErrorName(GetLastError());
+    plat_ClearFaults();
+    DWORD needed = kPoison, returned = kPoison;
+    EXPECT_TRUE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, nullptr, 0, &needed, &returned));
+    EXPECT_EQ(returned, 0u) << "no half-made printer is left";
+}
+
 TEST_F(SpoolerTest, DamagedStoredValuesAreNotTrusted) {
     InstallDriver();
     HANDLE h = AddTestPrinter();
