@@ -491,6 +491,18 @@ TEST_F(FileTest, AttributesKeptAndReadBack) {
     }
 }
 
+TEST_F(FileTest, AttributesWithoutExtendedAttributesStayInTheProcess) {
+    // The host takes no user extended attribute on a pipe: the bits are kept by the process.
+    std::string fifo = HostOf(u"C:\\data\\pipe");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+    ASSERT_NE(setxattr(fifo.c_str(), "user.mrl.attributes", "00000002", 8, 0), 0) << "the host took it after all";
+    SetLastError(kPoison);
+    EXPECT_TRUE(SetFileAttributesW(u"C:\\data\\pipe", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+    EXPECT_EQ(GetFileAttributesW(u"C:\\data\\pipe"), (DWORD)(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+    EXPECT_TRUE(SetFileAttributesW(u"C:\\data\\pipe", FILE_ATTRIBUTE_NORMAL));
+    EXPECT_EQ(GetFileAttributesW(u"C:\\data\\pipe"), (DWORD)FILE_ATTRIBUTE_NORMAL);
+}
+
 // ---------------------------------------------------------------- denied folders
 
 TEST_F(FileTest, DeniedFolderRefusesCreatingAndWriting) {
