@@ -185,10 +185,8 @@ WINBASEAPI BOOL WINAPI RemoveDirectoryW(LPCWSTR lpPathName) {
     PLAT_FAULT_POINT(FALSE);
     ResolvedPath path;
     DWORD error = 0;
-    if (!ResolvePath(lpPathName, path, &error)) return FailWith(error);
     struct stat st;
-    if (lstat(path.host.c_str(), &st) != 0)
-        return FailWith(PathError(path.host, errno));
+    if (!ResolveExisting(lpPathName, path, st, &error, false)) return FailWith(error);
     if (!S_ISDIR(st.st_mode)) return FailWith(ERROR_DIRECTORY);
     if (DWORD denied = PathDenied(path.win)) return FailWith(denied);
     if (KeptAttributesOf(path.host, st) & FILE_ATTRIBUTE_READONLY) return FailWith(ERROR_ACCESS_DENIED);
@@ -253,13 +251,9 @@ namespace {
 DWORD SamePathIfExists(LPCWSTR in, LPWSTR out, DWORD cch) {
     ResolvedPath path;
     DWORD error = 0;
-    if (!ResolvePath(in, path, &error)) {
-        SetLastError(error);
-        return 0;
-    }
     struct stat st;
-    if (stat(path.host.c_str(), &st) != 0) {
-        SetLastError(PathError(path.host, errno));
+    if (!ResolveExisting(in, path, st, &error)) {
+        SetLastError(error);
         return 0;
     }
     return CopyPathOut(std::u16string(in), out, cch); // copied first: in and out may be one buffer
@@ -323,10 +317,8 @@ WINBASEAPI BOOL WINAPI SetCurrentDirectoryW(LPCWSTR lpPathName) {
     PLAT_FAULT_POINT(FALSE);
     ResolvedPath path;
     DWORD error = 0;
-    if (!ResolvePath(lpPathName, path, &error)) return FailWith(error);
     struct stat st;
-    if (stat(path.host.c_str(), &st) != 0)
-        return FailWith(PathError(path.host, errno));
+    if (!ResolveExisting(lpPathName, path, st, &error)) return FailWith(error);
     if (!S_ISDIR(st.st_mode)) return FailWith(ERROR_DIRECTORY);
     SetCurrentDirectoryPath(path.win);
     return TRUE;

@@ -70,6 +70,13 @@ bool ResolvePath(LPCWSTR path, ResolvedPath& out, DWORD* error) {
     return NormaliseWinPath(path, out.win, error) && HostPath(out.win, out.host, error);
 }
 
+bool ResolveExisting(LPCWSTR path, ResolvedPath& out, struct stat& st, DWORD* error, bool followLinks) {
+    if (!ResolvePath(path, out, error)) return false;
+    if ((followLinks ? stat(out.host.c_str(), &st) : lstat(out.host.c_str(), &st)) == 0) return true;
+    *error = PathError(out.host, errno);
+    return false;
+}
+
 DWORD PathError(const std::string& host, int err) {
     if (err != ENOENT) return ErrorFromErrno(err);
     size_t slash = host.find_last_of('/');
@@ -567,6 +574,7 @@ DWORD MoveOneFile(const ResolvedPath& from, const ResolvedPath& to, DWORD flags)
     if (DWORD busy = DeleteSharingError(IdOf(src))) return busy;
     std::string targetHost = to.host;
     struct stat dst;
+    bool replacing = false;
     if (lstat(to.host.c_str(), &dst) == 0) {
         if (EqualNoCase(from.win, to.win)) {
             // The same name in another case: rename to the spelling asked for.
@@ -578,18 +586,31 @@ DWORD MoveOneFile(const ResolvedPath& from, const ResolvedPath& to, DWORD flags)
             if (!(flags & MOVEFILE_REPLACE_EXISTING)) return ERROR_ALREADY_EXISTS;
             if (S_ISDIR(dst.st_mode) || S_ISDIR(src.st_mode) || IsReadOnlyFile(dst)) return ERROR_ACCESS_DENIED;
             if (DWORD busy = DeleteSharingError(IdOf(dst))) return busy;
-            ForgetAttributes(IdOf(dst));
+            replacing = true;
         }
     } else if (errno != ENOENT) {
         return ErrorFromErrno(errno);
     }
-    if (rename(from.host.c_str(), targetHost.c_str()) == 0) return 0;
+    if (rename(from.host.c_str(), targetHost.c_str()) == 0) {
+        if (replacing) ForgetAttributes(IdOf(dst));
+        return 0;
+    }
     if (errno == ENOENT) return ERROR_PATH_NOT_FOUND; // the source was there: the target's folder is not
     if (errno != EXDEV || !(flags & MOVEFILE_COPY_ALLOWED) || S_ISDIR(src.st_mode)) return ErrorFromErrno(errno);
     if (DWORD error = CopyOneFile(from, to, false)) return error;
     if (unlink(from.host.c_str()) != 0) return ErrorFromErrno(errno);
     ForgetAttributes(IdOf(src));
     return 0;
+}
+
+// Resolves both paths of a move or copy and runs it: TRUE, or FALSE with the error.
+template <typename Op>
+BOOL OnTwoPaths(LPCWSTR existing, LPCWSTR target, Op op) {
+    ResolvedPath from, to;
+    DWORD error = 0;
+    if (!ResolvePath(existing, from, &error) || !ResolvePath(target, to, &error)) return FailWith(error);
+    error = op(from, to);
+    return error ? FailWith(error) : TRUE;
 }
 
 } // namespace
@@ -774,10 +795,8 @@ WINBASEAPI BOOL WINAPI DeleteFileW(LPCWSTR lpFileName) {
     PLAT_FAULT_POINT(FALSE);
     ResolvedPath path;
     DWORD error = 0;
-    if (!ResolvePath(lpFileName, path, &error)) return FailWith(error);
     struct stat st;
-    if (lstat(path.host.c_str(), &st) != 0)
-        return FailWith(PathError(path.host, errno));
+    if (!ResolveExisting(lpFileName, path, st, &error, false)) return FailWith(error);
     if (S_ISDIR(st.st_mode) || IsReadOnlyFile(st)) return FailWith(ERROR_ACCESS_DENIED);
     if (DWORD denied = PathDenied(path.win)) return FailWith(denied);
     if (DWORD busy = DeleteSharingError(IdOf(st))) return FailWith(busy);
@@ -788,30 +807,24 @@ WINBASEAPI BOOL WINAPI DeleteFileW(LPCWSTR lpFileName) {
 
 WINBASEAPI BOOL WINAPI MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName) {
     PLAT_FAULT_POINT(FALSE);
-    ResolvedPath from, to;
-    DWORD error = 0;
-    if (!ResolvePath(lpExistingFileName, from, &error) || !ResolvePath(lpNewFileName, to, &error)) return FailWith(error);
-    error = MoveOneFile(from, to, MOVEFILE_COPY_ALLOWED);
-    return error ? FailWith(error) : TRUE;
+    return OnTwoPaths(lpExistingFileName, lpNewFileName, [](const ResolvedPath& from, const ResolvedPath& to) {
+        return MoveOneFile(from, to, MOVEFILE_COPY_ALLOWED);
+    });
 }
 
 // Delayed moves (MOVEFILE_DELAY_UNTIL_REBOOT, a NULL target) are not kept.
 WINBASEAPI BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags) {
     PLAT_FAULT_POINT(FALSE);
-    ResolvedPath from, to;
-    DWORD error = 0;
-    if (!ResolvePath(lpExistingFileName, from, &error) || !ResolvePath(lpNewFileName, to, &error)) return FailWith(error);
-    error = MoveOneFile(from, to, dwFlags);
-    return error ? FailWith(error) : TRUE;
+    return OnTwoPaths(lpExistingFileName, lpNewFileName, [dwFlags](const ResolvedPath& from, const ResolvedPath& to) {
+        return MoveOneFile(from, to, dwFlags);
+    });
 }
 
 WINBASEAPI BOOL WINAPI CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists) {
     PLAT_FAULT_POINT(FALSE);
-    ResolvedPath from, to;
-    DWORD error = 0;
-    if (!ResolvePath(lpExistingFileName, from, &error) || !ResolvePath(lpNewFileName, to, &error)) return FailWith(error);
-    error = CopyOneFile(from, to, bFailIfExists != FALSE);
-    return error ? FailWith(error) : TRUE;
+    return OnTwoPaths(lpExistingFileName, lpNewFileName, [bFailIfExists](const ResolvedPath& from, const ResolvedPath& to) {
+        return CopyOneFile(from, to, bFailIfExists != FALSE);
+    });
 }
 
 WINBASEAPI DWORD WINAPI GetFileAttributesW(LPCWSTR lpFileName) {
@@ -819,12 +832,8 @@ WINBASEAPI DWORD WINAPI GetFileAttributesW(LPCWSTR lpFileName) {
     ResolvedPath path;
     DWORD error = 0;
     struct stat st;
-    if (!ResolvePath(lpFileName, path, &error)) {
+    if (!ResolveExisting(lpFileName, path, st, &error)) {
         SetLastError(error);
-        return INVALID_FILE_ATTRIBUTES;
-    }
-    if (stat(path.host.c_str(), &st) != 0) {
-        SetLastError(PathError(path.host, errno));
         return INVALID_FILE_ATTRIBUTES;
     }
     return AttributesOf(path.host, st);
@@ -837,10 +846,8 @@ WINBASEAPI BOOL WINAPI SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttrib
     PLAT_FAULT_POINT(FALSE);
     ResolvedPath path;
     DWORD error = 0;
-    if (!ResolvePath(lpFileName, path, &error)) return FailWith(error);
     struct stat st;
-    if (stat(path.host.c_str(), &st) != 0)
-        return FailWith(PathError(path.host, errno));
+    if (!ResolveExisting(lpFileName, path, st, &error)) return FailWith(error);
     if (DWORD denied = PathDenied(path.win)) return FailWith(denied);
     if (!S_ISDIR(st.st_mode)) {
         mode_t mode = (dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? (st.st_mode & ~0222) : (st.st_mode | S_IWUSR);

@@ -26,6 +26,10 @@ struct ResolvedPath {
 };
 // false with *error for NULL or a path that names no file.
 bool ResolvePath(LPCWSTR path, ResolvedPath& out, DWORD* error);
+// Resolves a path that must name an existing file or folder and looks at it
+// (lstat when `followLinks` is false); false with *error otherwise.
+bool ResolveExisting(LPCWSTR path, ResolvedPath& out, struct stat& st, DWORD* error, bool followLinks = true);
+
 // The error for a host call on `host` that failed with errno `err`. A
 // missing file is ERROR_FILE_NOT_FOUND when its folder exists,
 // ERROR_PATH_NOT_FOUND when the folder is missing too.
