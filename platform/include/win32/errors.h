@@ -106,7 +106,12 @@
     X(ERROR_SPL_NO_STARTDOC, 3003)            \
     X(ERROR_SPL_NO_ADDJOB, 3004)              \
     X(ERROR_PRINT_CANCELLED, 63)              \
-    X(ERROR_NOT_FOUND, 1168)
+    X(ERROR_NOT_FOUND, 1168)                  \
+    X(ERROR_NOT_SAME_DEVICE, 17)              \
+    X(ERROR_DISCARDED, 157)                   \
+    X(ERROR_NOT_LOCKED, 158)                  \
+    X(ERROR_NOACCESS, 998)                    \
+    X(ERROR_USER_MAPPED_FILE, 1224)
 
 enum : DWORD {
 #define WIN32_ERROR_ENUM(name, value) name = value,

@@ -24,6 +24,7 @@ WINBASEAPI void WINAPI SetLastError(DWORD dwErrCode);
 #define GMEM_DISCARDABLE 0x0100
 #define GMEM_SHARE 0x2000
 #define GMEM_DDESHARE 0x2000
+#define GMEM_DISCARDED 0x4000
 #define GMEM_INVALID_HANDLE 0x8000
 #define GMEM_LOCKCOUNT 0x00FF
 #define GHND (GMEM_MOVEABLE | GMEM_ZEROINIT)
@@ -39,6 +40,8 @@ WINBASEAPI void WINAPI SetLastError(DWORD dwErrCode);
 // A fixed block's handle is its address; a moveable block's handle is not a
 // pointer and must be locked. Freeing returns NULL on success, the handle
 // itself on failure (ERROR_INVALID_HANDLE for anything not a live block).
+// Unlocking a fixed block: GlobalUnlock answers TRUE, LocalUnlock FALSE with
+// ERROR_NOT_LOCKED.
 WINBASEAPI HGLOBAL WINAPI GlobalAlloc(UINT uFlags, SIZE_T dwBytes);
 WINBASEAPI HGLOBAL WINAPI GlobalReAlloc(HGLOBAL hMem, SIZE_T dwBytes, UINT uFlags);
 WINBASEAPI LPVOID WINAPI GlobalLock(HGLOBAL hMem);
@@ -53,6 +56,8 @@ WINBASEAPI LPVOID WINAPI LocalLock(HLOCAL hMem);
 WINBASEAPI BOOL WINAPI LocalUnlock(HLOCAL hMem);
 WINBASEAPI HLOCAL WINAPI LocalFree(HLOCAL hMem);
 WINBASEAPI SIZE_T WINAPI LocalSize(HLOCAL hMem);
+WINBASEAPI HLOCAL WINAPI LocalHandle(LPCVOID pMem);
+WINBASEAPI UINT WINAPI LocalFlags(HLOCAL hMem);
 
 #define HEAP_NO_SERIALIZE 0x00000001
 #define HEAP_GROWABLE 0x00000002
