@@ -10,11 +10,14 @@
 #include <string>
 #include <string_view>
 
+struct stat;
+
 // Visible outside the library so that the stand-in's own tests can reach them.
 namespace plat __attribute__((visibility("default"))) {
 
 // ---------------------------------------------------------------- text
-std::string ToUtf8(std::u16string_view s);
+// A lone surrogate becomes U+FFFD and sets *replaced (when given).
+std::string ToUtf8(std::u16string_view s, bool* replaced = nullptr);
 std::string ToUtf8(const WCHAR* s); // NULL gives ""
 std::u16string ToU16(std::string_view utf8);
 size_t WLen(const WCHAR* s);
@@ -44,6 +47,11 @@ bool NormaliseWinPath(std::u16string_view in, std::u16string& out, DWORD* error)
 bool HostPath(std::u16string_view winPath, std::string& host, DWORD* error);
 // Host path back to a Windows path ("\\?\unix\..." outside the root).
 std::u16string WinPath(const std::string& hostPath);
+// The host file that the module file name `file` (a bare name) stands for in
+// the Windows folder: the name itself, or for "x.dll" also "x.so" or "x.res".
+// false with *error when there is none. *st (when given) gets its status.
+bool ModuleFileIn(std::u16string_view folder, std::u16string_view file, std::string& host, struct ::stat* st,
+                  DWORD* error);
 // The process's current directory (a normalised Windows path).
 std::u16string CurrentDirectory();
 void SetCurrentDirectoryPath(const std::u16string& normalised);

@@ -182,8 +182,7 @@ struct FoundFile {
     struct stat st;
 };
 
-// Looks for the module in the folders in turn; in each, "name.dll" may also
-// be "name.so" or "name.res" (matched without case by the path mapping).
+// Looks for the module in the folders in turn (ModuleFileIn for each).
 DWORD Search(const ModuleName& name, const void* caller, FoundFile* found) {
     std::vector<std::u16string> folders;
     if (name.hasFolder) {
@@ -194,29 +193,44 @@ DWORD Search(const ModuleName& name, const void* caller, FoundFile* found) {
         if (!callerFolder.empty()) folders.push_back(callerFolder);
         folders.push_back(kSystemDir);
     }
-    std::vector<std::u16string> candidates{name.file};
-    if (EndsWithNoCase(name.file, u".dll")) {
-        std::u16string stem = name.file.substr(0, name.file.size() - 4);
-        candidates.push_back(stem + u".so");
-        candidates.push_back(stem + u".res");
-    }
     for (const std::u16string& folder : folders) {
-        for (const std::u16string& candidate : candidates) {
-            std::string host;
-            DWORD error = 0;
-            if (!HostPath(Join(folder, candidate), host, &error)) {
-                if (error == ERROR_INVALID_NAME) return error;
-                continue;
-            }
-            if (stat(host.c_str(), &found->st) == 0 && S_ISREG(found->st.st_mode)) {
-                found->winPath = Join(folder, name.file);
-                found->hostPath = host;
-                return 0;
-            }
+        DWORD error = 0;
+        if (ModuleFileIn(folder, name.file, found->hostPath, &found->st, &error)) {
+            found->winPath = Join(folder, name.file);
+            return 0;
         }
+        if (error == ERROR_INVALID_NAME) return error;
     }
     return ERROR_MOD_NOT_FOUND;
 }
+
+} // namespace
+
+// In a folder, "name.dll" may also be "name.so" or "name.res" (matched
+// without case by the path mapping).
+bool ModuleFileIn(std::u16string_view folder, std::u16string_view file, std::string& host, struct stat* st,
+                  DWORD* error) {
+    std::u16string name(file);
+    std::vector<std::u16string> candidates{name};
+    if (EndsWithNoCase(name, u".dll")) {
+        std::u16string stem = name.substr(0, name.size() - 4);
+        candidates.push_back(stem + u".so");
+        candidates.push_back(stem + u".res");
+    }
+    struct stat local;
+    if (!st) st = &local;
+    for (const std::u16string& candidate : candidates) {
+        if (!HostPath(Join(std::u16string(folder), candidate), host, error)) {
+            if (*error == ERROR_INVALID_NAME) return false;
+            continue;
+        }
+        if (stat(host.c_str(), st) == 0 && S_ISREG(st->st_mode)) return true;
+    }
+    *error = ERROR_FILE_NOT_FOUND;
+    return false;
+}
+
+namespace {
 
 // ---------------------------------------------------------------- loading and unloading
 

@@ -253,6 +253,13 @@ WINBASEAPI void plat_SetVersion(DWORD major, DWORD minor, DWORD build, DWORD pla
     if (csd.size() > 127) csd.resize(127);
     std::fill(std::begin(v.szCSDVersion), std::end(v.szCSDVersion), 0);
     std::copy(csd.begin(), csd.end(), v.szCSDVersion);
+    // "Service Pack N" gives the service pack numbers; any other text none.
+    const std::u16string sp = u"Service Pack ";
+    v.wServicePackMajor = 0;
+    v.wServicePackMinor = 0;
+    if (csd.compare(0, sp.size(), sp) == 0)
+        for (size_t i = sp.size(); i < csd.size() && csd[i] >= u'0' && csd[i] <= u'9'; ++i)
+            v.wServicePackMajor = (WORD)(v.wServicePackMajor * 10 + (csd[i] - u'0'));
 }
 
 WINBASEAPI void plat_SetLocaleInfo(LCTYPE type, LPCWSTR value) {

@@ -14,7 +14,7 @@ size_t WLen(const WCHAR* s) {
 
 std::string ToUtf8(const WCHAR* s) { return s ? ToUtf8(std::u16string_view(s, WLen(s))) : std::string(); }
 
-std::string ToUtf8(std::u16string_view s) {
+std::string ToUtf8(std::u16string_view s, bool* replaced) {
     std::string out;
     out.reserve(s.size());
     for (size_t i = 0; i < s.size(); ++i) {
@@ -24,6 +24,7 @@ std::string ToUtf8(std::u16string_view s) {
             ++i;
         } else if (c >= 0xD800 && c <= 0xDFFF) {
             c = 0xFFFD; // lone surrogate
+            if (replaced) *replaced = true;
         }
         if (c < 0x80) {
             out += (char)c;

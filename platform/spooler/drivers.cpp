@@ -51,8 +51,7 @@ bool InstalledFile(std::u16string_view file) {
     if (file.empty()) return false;
     std::string host;
     DWORD err = 0;
-    struct stat st;
-    return HostPath(InDriverDirectory(file), host, &err) && stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return ModuleFileIn(PLAT_DRIVER_DIRECTORY, file, host, nullptr, &err);
 }
 
 DWORD LoadDriver(std::u16string_view name, DriverRecord& out) {
@@ -151,11 +150,12 @@ WINBASEAPI BOOL WINAPI AddPrinterDriverW(LPWSTR pName, DWORD Level, LPBYTE pDriv
     if (!i2->pName || !ValidDriverName(i2->pName) || i2->cVersion != kDriverVersion)
         return Fail(ERROR_INVALID_PARAMETER);
     if (!KnownEnvironment(i2->pEnvironment)) return Fail(ERROR_INVALID_ENVIRONMENT);
-    if (!i2->pDriverPath || !i2->pDataFile || !i2->pConfigFile) return Fail(ERROR_INVALID_PARAMETER);
+    // A driver may come without a data file: the printer then has no device description.
+    if (!i2->pDriverPath || !i2->pConfigFile) return Fail(ERROR_INVALID_PARAMETER);
     DriverRecord d;
     d.name = i2->pName;
     d.driverFile = FileNameOf(i2->pDriverPath);
-    d.dataFile = FileNameOf(i2->pDataFile);
+    if (i2->pDataFile && *i2->pDataFile) d.dataFile = FileNameOf(i2->pDataFile);
     d.configFile = FileNameOf(i2->pConfigFile);
     if (Level == 3) {
         const DRIVER_INFO_3W* i3 = (const DRIVER_INFO_3W*)pDriverInfo;
@@ -173,7 +173,8 @@ WINBASEAPI BOOL WINAPI AddPrinterDriverW(LPWSTR pName, DWORD Level, LPBYTE pDriv
         if (i3->pMonitorName) d.monitor = i3->pMonitorName;
         if (i3->pDefaultDataType) d.datatype = i3->pDefaultDataType;
     }
-    std::vector<const std::u16string*> files = {&d.driverFile, &d.dataFile, &d.configFile};
+    std::vector<const std::u16string*> files = {&d.driverFile, &d.configFile};
+    if (!d.dataFile.empty()) files.push_back(&d.dataFile);
     if (!d.helpFile.empty()) files.push_back(&d.helpFile);
     for (auto& f : d.dependentFiles) files.push_back(&f);
 

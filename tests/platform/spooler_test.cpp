@@ -163,6 +163,28 @@ TEST_F(SpoolerTest, DriverInstallRefusesWhatWindowsRefuses) {
     EXPECT_EQ(GetLastError(), (DWORD)ERROR_UNKNOWN_PRINTER_DRIVER) << plat_ErrorName(GetLastError());
 }
 
+// Drivers name their libraries "x.dll", found as the module loader finds them
+// ("x.so" here); a driver may come without a data file.
+TEST_F(SpoolerTest, DllNamesAndAMissingDataFile) {
+    DRIVER_INFO_3W d = DriverInfo();
+    d.pDriverPath = W(u"mrlrender.dll");
+    d.pConfigFile = W(u"mrlprops.dll");
+    d.pDataFile = nullptr;
+    d.pDependentFiles = W(u"mrlres.dll\0");
+    ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, (LPBYTE)&d)) << plat_ErrorName(GetLastError());
+    HANDLE h = AddTestPrinter();
+    BYTE buf[2048];
+    DWORD needed = 0;
+    ASSERT_TRUE(GetPrinterDriverW(h, nullptr, 2, buf, sizeof buf, &needed)) << plat_ErrorName(GetLastError());
+    const DRIVER_INFO_2W* i = (const DRIVER_INFO_2W*)buf;
+    EXPECT_EQ(std::u16string(i->pDriverPath), std::u16string(PLAT_DRIVER_DIRECTORY u"\\mrlrender.dll"));
+    EXPECT_EQ(i->pDataFile, nullptr);
+    d.pDriverPath = W(u"mrlmissing.dll");
+    SetLastError(kPoison);
+    EXPECT_FALSE(AddPrinterDriverW(nullptr, 3, (LPBYTE)&d));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND) << plat_ErrorName(GetLastError());
+}
+
 TEST_F(SpoolerTest, DriverLevelsReportFullPaths) {
     InstallDriver();
     HANDLE h = AddTestPrinter();

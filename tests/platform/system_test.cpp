@@ -116,7 +116,8 @@ TEST_F(SystemTest, VerifyVersionInfoIsHierarchical) {
         DWORD major, minor, build;
     } systems[] = {{5, 0, 2195}, {5, 1, 2600}, {6, 0, 6000}};
     for (int s = 0; s < 3; ++s) {
-        plat_SetVersion(systems[s].major, systems[s].minor, systems[s].build, VER_PLATFORM_WIN32_NT, u"");
+        plat_SetVersion(systems[s].major, systems[s].minor, systems[s].build, VER_PLATFORM_WIN32_NT,
+                        u"Service Pack 2");
         for (const Requirement& r : reqs) {
             OSVERSIONINFOEXW want{};
             want.dwOSVersionInfoSize = sizeof want;

@@ -123,7 +123,9 @@ typedef WORD ATOM;
 typedef DWORD COLORREF;
 typedef COLORREF* LPCOLORREF;
 
-typedef INT_PTR(CALLBACK* FARPROC)();
+// A generic function pointer: callers cast it to the real type (GCC allows
+// that cast from void (*)(void) without a cast-function-type warning).
+typedef void(CALLBACK* FARPROC)(void);
 
 #define TRUE 1
 #define FALSE 0
