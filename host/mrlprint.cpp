@@ -1,1 +1,268 @@
-int main() { return 0; }
+// mrlprint: the program that plays the spooler's and an application's part
+// around the driver package on this machine. "install" sets up a machine root
+// with the sample printer; "print" prints through it to a capture file.
+// It does not render yet: the job it writes is a single text line.
+#include "platctl.h"
+#include "win32.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const char16_t kPrinterName[] = u"MRL Sample Color MFP";
+const char16_t kDriverName[] = u"MRL Sample Color MFP";
+const char16_t kPort[] = u"C:\\MRL Output\\sample.prn";
+const char16_t kDocName[] = u"MRL sample document";
+
+std::string U8(const WCHAR* s) {
+    std::string out;
+    for (; s && *s; ++s) {
+        char16_t c = *s;
+        if (c < 0x80) {
+            out += (char)c;
+        } else if (c < 0x800) {
+            out += (char)(0xC0 | (c >> 6));
+            out += (char)(0x80 | (c & 0x3F));
+        } else {
+            out += (char)(0xE0 | (c >> 12));
+            out += (char)(0x80 | ((c >> 6) & 0x3F));
+            out += (char)(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+int Fail(const std::string& what, DWORD error) {
+    fprintf(stderr, "mrlprint: %s failed: %s\n", what.c_str(), plat_ErrorName(error));
+    return 1;
+}
+
+void Usage(FILE* out) {
+    fprintf(out,
+            "usage: mrlprint [--root DIR] install\n"
+            "       mrlprint [--root DIR] print [-o FILE]\n"
+            "\n"
+            "  install     set up the machine root with the sample printer: the driver\n"
+            "              files from this build in the driver directory, the driver and\n"
+            "              the printer added to the spooler, its port a capture file\n"
+            "  print       print the sample document on the sample printer; the output\n"
+            "              goes to FILE, else to a new capture file named by the port\n"
+            "  --root DIR  the machine root (default: $MRL_ROOT, else\n"
+            "              $XDG_DATA_HOME/mrl-root, else ~/.local/share/mrl-root)\n"
+            "  --help      this text\n");
+}
+
+// The build's driver folder: beside the program's own folder, else the one
+// it was built with.
+std::string BuildDriverFolder() {
+    char exe[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n > 0) {
+        exe[n] = 0;
+        std::string dir(exe);
+        dir = dir.substr(0, dir.rfind('/'));
+        std::string candidate = dir.substr(0, dir.rfind('/')) + "/driver";
+        struct stat st;
+        if (stat(candidate.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return candidate;
+    }
+    return MRL_BUILD_DRIVER_DIR;
+}
+
+bool CopyHostFile(const std::string& from, const std::string& to) {
+    int in = open(from.c_str(), O_RDONLY);
+    if (in < 0) return false;
+    std::string tmp = to + ".part";
+    int out = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0755);
+    bool ok = out >= 0;
+    char buf[65536];
+    while (ok) {
+        ssize_t got = read(in, buf, sizeof buf);
+        if (got == 0) break;
+        if (got < 0 || write(out, buf, (size_t)got) != got) ok = false;
+    }
+    close(in);
+    if (out >= 0 && close(out) != 0) ok = false;
+    if (ok) ok = rename(tmp.c_str(), to.c_str()) == 0;
+    if (!ok) unlink(tmp.c_str());
+    return ok;
+}
+
+// Copies every file of the build's driver folder into the spooler's driver
+// directory; returns the names copied.
+bool FillDriverDirectory(std::vector<std::string>& names) {
+    std::string from = BuildDriverFolder();
+    char to[PATH_MAX];
+    if (!plat_HostPathOf(PLAT_DRIVER_DIRECTORY, to, sizeof to)) return false;
+    DIR* d = opendir(from.c_str());
+    if (!d) {
+        fprintf(stderr, "mrlprint: the build's driver folder %s cannot be read\n", from.c_str());
+        return false;
+    }
+    bool ok = true;
+    while (struct dirent* e = readdir(d)) {
+        std::string src = from + "/" + e->d_name;
+        struct stat st;
+        if (stat(src.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (!CopyHostFile(src, std::string(to) + "/" + e->d_name)) {
+            fprintf(stderr, "mrlprint: cannot copy %s: %s\n", src.c_str(), strerror(errno));
+            ok = false;
+        }
+        names.push_back(e->d_name);
+    }
+    closedir(d);
+    return ok;
+}
+
+bool Has(const std::vector<std::string>& names, const char* name) {
+    for (auto& n : names)
+        if (n == name) return true;
+    return false;
+}
+
+int Install() {
+    std::vector<std::string> files;
+    if (!FillDriverDirectory(files)) return 1;
+    for (const char* needed : {"mrlrender.so", "mrlprops.so", "mrlres.res"})
+        if (!Has(files, needed)) {
+            fprintf(stderr, "mrlprint: the build has no %s: build the project first\n", needed);
+            return 1;
+        }
+
+    std::u16string dependent = u"mrlres.dll";
+    dependent.push_back(0);
+    DRIVER_INFO_3W driver = {};
+    driver.cVersion = 3;
+    driver.pName = (LPWSTR)kDriverName;
+    driver.pEnvironment = (LPWSTR)u"Windows NT x86";
+    driver.pDriverPath = (LPWSTR)u"mrlrender.dll";
+    driver.pConfigFile = (LPWSTR)u"mrlprops.dll";
+    driver.pDataFile = nullptr; // the sample model's description comes with the device description files
+    driver.pDependentFiles = (LPWSTR)dependent.c_str();
+    driver.pDefaultDataType = (LPWSTR)u"RAW";
+    if (!AddPrinterDriverW(nullptr, 3, (LPBYTE)&driver)) return Fail("adding the driver", GetLastError());
+
+    HANDLE old = nullptr;
+    PRINTER_DEFAULTSW admin = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+    if (OpenPrinterW((LPWSTR)kPrinterName, &old, &admin)) {
+        BOOL deleted = DeletePrinter(old);
+        DWORD err = GetLastError();
+        ClosePrinter(old);
+        if (!deleted) return Fail("replacing the printer", err);
+    }
+    CreateDirectoryW(u"C:\\MRL Output", nullptr);
+    PRINTER_INFO_2W info = {};
+    info.pPrinterName = (LPWSTR)kPrinterName;
+    info.pPortName = (LPWSTR)kPort;
+    info.pDriverName = (LPWSTR)kDriverName;
+    info.pDatatype = (LPWSTR)u"RAW";
+    info.pPrintProcessor = (LPWSTR)u"WinPrint";
+    info.Attributes = PRINTER_ATTRIBUTE_LOCAL;
+    HANDLE printer = AddPrinterW(nullptr, 2, (LPBYTE)&info);
+    if (!printer) return Fail("adding the printer", GetLastError());
+    ClosePrinter(printer);
+
+    char port[PATH_MAX];
+    plat_HostPathOf(kPort, port, sizeof port);
+    printf("mrlprint: installed \"%s\" in the machine root %s\n", U8(kPrinterName).c_str(), plat_GetRoot());
+    printf("mrlprint: its port is %s (each document gets its own file beside it)\n", port);
+    return 0;
+}
+
+int Print(const char* outputFile) {
+    HANDLE printer = nullptr;
+    if (!OpenPrinterW((LPWSTR)kPrinterName, &printer, nullptr)) {
+        DWORD err = GetLastError();
+        if (err == ERROR_INVALID_PRINTER_NAME)
+            fprintf(stderr, "mrlprint: the sample printer is not installed: run \"mrlprint install\" first\n");
+        return Fail("opening the printer", err);
+    }
+    std::vector<WCHAR> output;
+    DOC_INFO_1W doc = {(LPWSTR)kDocName, nullptr, (LPWSTR)u"RAW"};
+    if (outputFile) {
+        char abs[PATH_MAX];
+        std::string path = outputFile;
+        if (path[0] != '/' && getcwd(abs, sizeof abs)) path = std::string(abs) + "/" + path;
+        output.resize(PATH_MAX * 2);
+        if (!plat_WinPathOf(path.c_str(), output.data(), (DWORD)output.size())) {
+            ClosePrinter(printer);
+            return Fail("naming the output file", GetLastError());
+        }
+        doc.pOutputFile = output.data();
+    }
+    int status = 0;
+    if (!StartDocPrinterW(printer, 1, (LPBYTE)&doc)) {
+        status = Fail("starting the document", GetLastError());
+    } else {
+        const char text[] = "mrlprint sample job: spooled without rendering\n";
+        DWORD done = 0, size = sizeof text - 1;
+        bool ok = StartPagePrinter(printer) != FALSE;
+        while (ok && done < size) {
+            DWORD took = 0;
+            ok = WritePrinter(printer, (LPVOID)(text + done), size - done, &took) && took > 0;
+            done += took;
+        }
+        if (ok) ok = EndPagePrinter(printer) != FALSE;
+        if (!ok) {
+            status = Fail("writing the document", GetLastError());
+            AbortPrinter(printer);
+        } else if (!EndDocPrinter(printer)) {
+            status = Fail("ending the document", GetLastError());
+        }
+    }
+    ClosePrinter(printer);
+    if (status == 0) {
+        WCHAR capture[MAX_PATH * 2];
+        char host[PATH_MAX];
+        if (plat_GetLastCaptureFile(capture, MAX_PATH * 2) && plat_HostPathOf(capture, host, sizeof host))
+            printf("mrlprint: printed \"%s\" to %s\n", U8(kDocName).c_str(), host);
+    }
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const char* root = nullptr;
+    const char* command = nullptr;
+    const char* output = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            Usage(stdout);
+            return 0;
+        } else if (a == "--root" && i + 1 < argc) {
+            root = argv[++i];
+        } else if ((a == "-o" || a == "--output") && i + 1 < argc) {
+            output = argv[++i];
+        } else if (!command && (a == "install" || a == "print")) {
+            command = argv[i];
+        } else {
+            fprintf(stderr, "mrlprint: unknown argument \"%s\"\n", argv[i]);
+            Usage(stderr);
+            return 2;
+        }
+    }
+    if (!command) {
+        Usage(stderr);
+        return 2;
+    }
+    if (output && strcmp(command, "print") != 0) {
+        fprintf(stderr, "mrlprint: -o is an option of print\n");
+        return 2;
+    }
+    if (!plat_SetRoot(root)) {
+        fprintf(stderr, "mrlprint: the machine root %s cannot be set up\n", root ? root : "(default)");
+        return 1;
+    }
+    return strcmp(command, "install") == 0 ? Install() : Print(output);
+}

@@ -1,0 +1,69 @@
+// Memory and string routines of the rendering library.
+#include "render_util.h"
+
+#include <cstring>
+
+void* MEMREALLOC(void* block, DWORD oldSize, DWORD newSize) {
+    void* fresh = GlobalAlloc(GPTR, newSize);
+    if (!fresh) return nullptr;
+    if (block) {
+        memcpy(fresh, block, oldSize < newSize ? oldSize : newSize);
+        GlobalFree(block);
+    }
+    return fresh;
+}
+
+int MyMultiByteToUnicode(LPWSTR wbuf, int wbufBytes, int* written, LPCSTR text, int textBytes) {
+    int chars = MultiByteToWideChar(GetACP(), 0, text, textBytes, wbuf, wbufBytes / (int)sizeof(WCHAR));
+    int bytes = chars * (int)sizeof(WCHAR);
+    if (written) *written = bytes;
+    return bytes;
+}
+
+LPWSTR CopyStr2Unicode(LPWSTR wbuf, LPCSTR text, int count) {
+    if (!wbuf || !text) return wbuf;
+    int len = (int)strlen(text);
+    if (count <= 0) count = len + 1;
+    // Take whole characters only, at most count - 1 of them.
+    int bytes = 0, chars = 0;
+    while (bytes < len && chars < count - 1) {
+        int step = (IsDBCSLeadByte((BYTE)text[bytes]) && bytes + 1 < len) ? 2 : 1;
+        bytes += step;
+        ++chars;
+    }
+    int got = bytes ? MyMultiByteToUnicode(wbuf, (count - 1) * (int)sizeof(WCHAR), nullptr, text, bytes) : 0;
+    wbuf[got / (int)sizeof(WCHAR)] = 0;
+    wbuf[count - 1] = 0;
+    return wbuf;
+}
+
+LPWSTR CopyStringW(LPWSTR dst, LPCWSTR src, int count) {
+    if (!dst || count <= 0) return dst;
+    int i = 0;
+    if (src)
+        for (; i < count - 1 && src[i]; ++i) dst[i] = src[i];
+    for (; i < count; ++i) dst[i] = 0;
+    return dst;
+}
+
+LPWSTR MyGetDriverDirectory(HANDLE hPrinter) {
+    DWORD needed = 0;
+    GetPrinterDriverW(hPrinter, nullptr, 2, nullptr, 0, &needed);
+    if (needed == 0) return nullptr;
+    BYTE* raw = (BYTE*)GlobalAlloc(GPTR, needed);
+    if (!raw) return nullptr;
+    LPWSTR result = nullptr;
+    if (GetPrinterDriverW(hPrinter, nullptr, 2, raw, needed, &needed)) {
+        const WCHAR* path = ((DRIVER_INFO_2W*)raw)->pDriverPath;
+        const WCHAR* dll = path ? StrStrIW(path, u".DLL") : nullptr;
+        int last = -1;
+        for (int i = 0; dll && path + i < dll; ++i)
+            if (path[i] == u'\\') last = i;
+        if (last >= 0) {
+            result = (LPWSTR)GlobalAlloc(GPTR, (last + 2) * sizeof(WCHAR));
+            if (result) CopyStringW(result, path, last + 2);
+        }
+    }
+    GlobalFree(raw);
+    return result;
+}
