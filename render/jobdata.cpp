@@ -105,6 +105,17 @@ int FinishBuffer(jobData* jd, BOOL success) {
     return 0;
 }
 
+// Closes the printer direction: the buffer sent or dropped, the handle
+// released by `release` (which answers 1 on success).
+int CloseStore(jobData* jd, BOOL success, int (*release)(HANDLE)) {
+    if (!jd) return -1;
+    int result = FinishBuffer(jd, success);
+    if (!release(jd->printer)) result = -1;
+    jd->printer = nullptr;
+    jd->direction = JOBDATA_DIR_CLOSED;
+    return result;
+}
+
 } // namespace
 
 jobData* jobData_enable(HINSTANCE resourceModule) {
@@ -141,14 +152,7 @@ int jobData_open(jobData* jd, HANDLE printer, LPCWSTR outputFile, LPCWSTR docNam
     return jd->printer ? 0 : -1;
 }
 
-int jobData_close(jobData* jd, BOOL success) {
-    if (!jd) return -1;
-    int result = FinishBuffer(jd, success);
-    if (!drvio_printer_close(jd->printer)) result = -1;
-    jd->printer = nullptr;
-    jd->direction = JOBDATA_DIR_CLOSED;
-    return result;
-}
+int jobData_close(jobData* jd, BOOL success) { return CloseStore(jd, success, drvio_printer_close); }
 
 int jobData_isOpened(const jobData* jd) { return jd && jd->printer ? 1 : 0; }
 
@@ -162,14 +166,7 @@ int jobData_openPrinter(jobData* jd, HANDLE printer, LPCWSTR outputFile, LPCWSTR
     return fresh ? result : -1;
 }
 
-int jobData_closePrinter(jobData* jd, BOOL success) {
-    if (!jd) return -1;
-    int result = FinishBuffer(jd, success);
-    if (!drvio_printer_force_close(jd->printer)) result = -1;
-    jd->printer = nullptr;
-    jd->direction = JOBDATA_DIR_CLOSED;
-    return result;
-}
+int jobData_closePrinter(jobData* jd, BOOL success) { return CloseStore(jd, success, drvio_printer_force_close); }
 
 int jobData_openOutfile(jobData* jd, LPCWSTR path, DWORD* size, int mode) {
     if (!jd) return -1;

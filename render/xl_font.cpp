@@ -13,14 +13,12 @@
 
 namespace {
 
-int Result(bool failed) { return failed ? XL_FAIL : XL_OK; }
-
 int FontNameOperator(PDEV* pdev, DWORD nameLength, const BYTE* name, BYTE op) {
-    return Result(xl_attr_ubyte_array(pdev, XLA_FontName, nameLength, name) || xl_operator(pdev, op));
+    return xl_result(xl_attr_ubyte_array(pdev, XLA_FontName, nameLength, name) || xl_operator(pdev, op));
 }
 
 int WriteCharAngle(PDEV* pdev, SHORT angle) {
-    return Result(xl_attr_uint16(pdev, XLA_CharAngle, (WORD)angle) || xl_operator(pdev, XLO_SetCharAngle));
+    return xl_result(xl_attr_uint16(pdev, XLA_CharAngle, (WORD)angle) || xl_operator(pdev, XLO_SetCharAngle));
 }
 
 // Shared rule of SetCharScale and SetCharShear.
@@ -38,13 +36,13 @@ int CharPair(PDEV* pdev, FLOAT (XLCGS::*pair)[2], WORD attr, BYTE op, FLOAT x, F
 } // namespace
 
 int xl_BeginFontHeader(PDEV* pdev, DWORD nameLength, const BYTE* name) {
-    return Result(xl_attr_ubyte_array(pdev, XLA_FontName, nameLength, name) ||
+    return xl_result(xl_attr_ubyte_array(pdev, XLA_FontName, nameLength, name) ||
                   xl_attr_ubyte(pdev, XLA_FontFormat, 0) || xl_operator(pdev, XLO_BeginFontHeader));
 }
 
 int xl_ReadFontHeader(PDEV* pdev, DWORD length, const BYTE* data) {
     if (length > 0xFFFF || (length && !data)) return XL_FAIL;
-    return Result(xl_attr_uint16(pdev, XLA_FontHeaderLength, (WORD)length) ||
+    return xl_result(xl_attr_uint16(pdev, XLA_FontHeaderLength, (WORD)length) ||
                   xl_operator(pdev, XLO_ReadFontHeader) || xl_embeddeddata(pdev, length, data));
 }
 
@@ -56,7 +54,7 @@ int xl_BeginChar(PDEV* pdev, DWORD nameLength, const BYTE* name) {
 
 int xl_ReadChar(PDEV* pdev, WORD charCode, DWORD dataSize, const BYTE* data) {
     if (dataSize && !data) return XL_FAIL;
-    return Result(xl_attr_uint16(pdev, XLA_CharCode, charCode) || xl_attr_uint32(pdev, XLA_CharDataSize, dataSize) ||
+    return xl_result(xl_attr_uint16(pdev, XLA_CharCode, charCode) || xl_attr_uint32(pdev, XLA_CharDataSize, dataSize) ||
                   xl_operator(pdev, XLO_ReadChar) || xl_embeddeddata(pdev, dataSize, data));
 }
 
@@ -85,7 +83,7 @@ int xl_SetFont(PDEV* pdev, DWORD nameLength, const BYTE* name, FLOAT size, WORD 
         cgs.fontName[0] = 0;
         cgs.fontNameLength = -1;
     }
-    return Result(xl_attr_ubyte_array(pdev, XLA_FontName, nameLength, name) ||
+    return xl_result(xl_attr_ubyte_array(pdev, XLA_FontName, nameLength, name) ||
                   xl_attr_real32(pdev, XLA_CharSize, size) || xl_attr_uint16(pdev, XLA_SymbolSet, symbolSet) ||
                   xl_operator(pdev, XLO_SetFont));
 }
@@ -103,7 +101,7 @@ int xl_SetCharBoldValue(PDEV* pdev, FLOAT value) {
     XLCGS& cgs = pdev->xlcgs;
     if (!cgs.fontStateInvalid && cgs.boldValue == value) return XL_OK;
     cgs.boldValue = value;
-    return Result(xl_attr_real32(pdev, XLA_CharBoldValue, value) || xl_operator(pdev, XLO_SetCharBoldValue));
+    return xl_result(xl_attr_real32(pdev, XLA_CharBoldValue, value) || xl_operator(pdev, XLO_SetCharBoldValue));
 }
 
 int xl_SetCharSubMode(PDEV* pdev, DWORD count, const BYTE* modes) {
@@ -111,7 +109,7 @@ int xl_SetCharSubMode(PDEV* pdev, DWORD count, const BYTE* modes) {
     XLCGS& cgs = pdev->xlcgs;
     if (!cgs.fontStateInvalid && cgs.subMode == modes[0]) return XL_OK;
     cgs.subMode = modes[0];
-    return Result(xl_attr_ubyte_array(pdev, XLA_CharSubModeArray, count, modes) ||
+    return xl_result(xl_attr_ubyte_array(pdev, XLA_CharSubModeArray, count, modes) ||
                   xl_operator(pdev, XLO_SetCharSubMode));
 }
 
@@ -120,7 +118,7 @@ int xl_SetCharAttributes(PDEV* pdev, BYTE writingMode) {
     XLCGS& cgs = pdev->xlcgs;
     if (!cgs.fontStateInvalid && cgs.writingMode == writingMode) return XL_OK;
     cgs.writingMode = writingMode;
-    return Result(xl_attr_ubyte(pdev, XLA_WritingMode, writingMode) || xl_operator(pdev, XLO_SetCharAttributes));
+    return xl_result(xl_attr_ubyte(pdev, XLA_WritingMode, writingMode) || xl_operator(pdev, XLO_SetCharAttributes));
 }
 
 int xl_SetCharScale(PDEV* pdev, FLOAT sx, FLOAT sy) {

@@ -149,9 +149,8 @@ int xl_setcoordinate(PDEV* pdev, const trvxform* xform) {
         comment = "CTM!!!";
     }
     if (comment && xl_comment(pdev, comment)) return XL_FAIL;
-    return xl_setpagerotation(pdev, PaperAngle(pdev->pageCtrl.paperRotation)) || xl_setpagedefaultctm(pdev) ||
-                   xl_setpageorigin_long(pdev, TruncateOrigin(xform->eDx), TruncateOrigin(xform->eDy)) ||
-                   xl_setpagescale(pdev, sx, sy) || xl_setpagerotation(pdev, rotation)
-               ? XL_FAIL
-               : XL_OK;
+    return xl_result(xl_setpagerotation(pdev, PaperAngle(pdev->pageCtrl.paperRotation)) ||
+                     xl_setpagedefaultctm(pdev) ||
+                     xl_setpageorigin_long(pdev, TruncateOrigin(xform->eDx), TruncateOrigin(xform->eDy)) ||
+                     xl_setpagescale(pdev, sx, sy) || xl_setpagerotation(pdev, rotation));
 }

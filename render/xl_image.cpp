@@ -7,12 +7,10 @@
 
 namespace {
 
-int Result(bool failed) { return failed ? XL_FAIL : XL_OK; }
-
 // The shared head of BeginImage and BeginRastPattern.
 int ImageHead(PDEV* pdev, BYTE colorMapping, BYTE colorDepth, WORD sourceWidth, WORD sourceHeight,
               WORD destinationWidth, WORD destinationHeight) {
-    return Result(xl_attr_ubyte(pdev, XLA_ColorMapping, colorMapping) ||
+    return xl_result(xl_attr_ubyte(pdev, XLA_ColorMapping, colorMapping) ||
                   xl_attr_ubyte(pdev, XLA_ColorDepth, colorDepth) ||
                   xl_attr_uint16(pdev, XLA_SourceWidth, sourceWidth) ||
                   xl_attr_uint16(pdev, XLA_SourceHeight, sourceHeight) ||
@@ -23,7 +21,7 @@ int ImageHead(PDEV* pdev, BYTE colorMapping, BYTE colorDepth, WORD sourceWidth, 
 // the embedded-data header.
 int ReadHead(PDEV* pdev, BYTE op, WORD startLine, WORD blockHeight, BYTE compression, BYTE padMultiple,
              DWORD dataLength) {
-    return Result(xl_attr_uint16(pdev, XLA_StartLine, startLine) ||
+    return xl_result(xl_attr_uint16(pdev, XLA_StartLine, startLine) ||
                   xl_attr_uint16(pdev, XLA_BlockHeight, blockHeight) ||
                   xl_attr_ubyte(pdev, XLA_CompressMode, compression) ||
                   (padMultiple != 0 && padMultiple != 4 && xl_attr_ubyte(pdev, XLA_PadBytesMultiple, padMultiple)) ||
@@ -34,7 +32,7 @@ int ReadHead(PDEV* pdev, BYTE op, WORD startLine, WORD blockHeight, BYTE compres
 
 int xl_beginimage(PDEV* pdev, BYTE colorMapping, BYTE colorDepth, WORD sourceWidth, WORD sourceHeight,
                   WORD destinationWidth, WORD destinationHeight) {
-    return Result(
+    return xl_result(
         ImageHead(pdev, colorMapping, colorDepth, sourceWidth, sourceHeight, destinationWidth, destinationHeight) ||
         xl_operator(pdev, XLO_BeginImage));
 }
@@ -53,7 +51,7 @@ int xl_endimage(PDEV* pdev) { return xl_operator(pdev, XLO_EndImage); }
 
 int xl_beginrastpattern(PDEV* pdev, BYTE colorMapping, BYTE colorDepth, WORD sourceWidth, WORD sourceHeight,
                         WORD destinationWidth, WORD destinationHeight, SHORT patternId, BYTE persistence) {
-    return Result(
+    return xl_result(
         ImageHead(pdev, colorMapping, colorDepth, sourceWidth, sourceHeight, destinationWidth, destinationHeight) ||
         xl_attr_sint16(pdev, XLA_PatternDefineID, patternId) ||
         xl_attr_ubyte(pdev, XLA_PatternPersistence, persistence) || xl_operator(pdev, XLO_BeginRastPattern));
@@ -67,7 +65,7 @@ int xl_readrastpattern_hdr(PDEV* pdev, WORD startLine, WORD blockHeight, BYTE co
 int xl_readrastpattern(PDEV* pdev, WORD startLine, WORD blockHeight, BYTE compression, BYTE padMultiple,
                        DWORD dataLength, const void* data) {
     if (dataLength && !data) return XL_FAIL;
-    return Result(xl_readrastpattern_hdr(pdev, startLine, blockHeight, compression, padMultiple, dataLength) ||
+    return xl_result(xl_readrastpattern_hdr(pdev, startLine, blockHeight, compression, padMultiple, dataLength) ||
                   xl_readimage_data(pdev, dataLength, data));
 }
 

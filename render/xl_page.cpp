@@ -10,8 +10,6 @@
 
 namespace {
 
-int Result(bool failed) { return failed ? XL_FAIL : XL_OK; }
-
 // "<prefix>%02d": the comments' texts are short and fixed; the buffer
 // holds any byte value.
 int NumberComment(PDEV* pdev, const char* prefix, BYTE value) {
@@ -22,7 +20,7 @@ int NumberComment(PDEV* pdev, const char* prefix, BYTE value) {
 
 int StreamName(PDEV* pdev, const char* name) {
     if (!name) return XL_FAIL;
-    return Result(xl_data_stream_array(pdev, (DWORD)strlen(name), (const BYTE*)name) ||
+    return xl_result(xl_data_stream_array(pdev, (DWORD)strlen(name), (const BYTE*)name) ||
                   xl_attribute(pdev, XLA_StreamName));
 }
 
@@ -31,7 +29,7 @@ SHORT Clamp16(LONGLONG v) { return (SHORT)(v > 32767 ? 32767 : v < -32768 ? -327
 } // namespace
 
 int xl_beginsession(PDEV* pdev, WORD unitsX, WORD unitsY, BYTE measure, BYTE errorReport) {
-    return Result(xl_attr_uint16_xy(pdev, XLA_UnitsPerMeasure, unitsX, unitsY) ||
+    return xl_result(xl_attr_uint16_xy(pdev, XLA_UnitsPerMeasure, unitsX, unitsY) ||
                   xl_attr_ubyte(pdev, XLA_Measure, measure) || xl_attr_ubyte(pdev, XLA_ErrorReport, errorReport) ||
                   xl_operator(pdev, XLO_BeginSession));
 }
@@ -39,7 +37,7 @@ int xl_beginsession(PDEV* pdev, WORD unitsX, WORD unitsY, BYTE measure, BYTE err
 int xl_endsession(PDEV* pdev) { return xl_operator(pdev, XLO_EndSession); }
 
 int xl_opendatasource(PDEV* pdev, BYTE sourceType, BYTE dataOrg) {
-    return Result(xl_attr_ubyte(pdev, XLA_SourceType, sourceType) || xl_attr_ubyte(pdev, XLA_DataOrg, dataOrg) ||
+    return xl_result(xl_attr_ubyte(pdev, XLA_SourceType, sourceType) || xl_attr_ubyte(pdev, XLA_DataOrg, dataOrg) ||
                   xl_operator(pdev, XLO_OpenDataSource));
 }
 
@@ -77,7 +75,7 @@ int xl_endpage(PDEV* pdev, DWORD copies) {
 }
 
 int xl_comment(PDEV* pdev, const char* text) {
-    return Result(xl_attr_text(pdev, XLA_CommentData, text) || xl_operator(pdev, XLO_Comment));
+    return xl_result(xl_attr_text(pdev, XLA_CommentData, text) || xl_operator(pdev, XLO_Comment));
 }
 
 int xl_colorcomment(PDEV* pdev, DWORD mode) { return NumberComment(pdev, "VQPC=", (BYTE)mode); }
@@ -89,15 +87,15 @@ int xl_setcuredrawmode(PDEV* pdev, DWORD thinLine, DWORD subPath) {
 int xl_setunchargedpage(PDEV* pdev) { return xl_comment(pdev, "VQCC=00"); }
 
 int xl_beginstream(PDEV* pdev, const char* name) {
-    return Result(StreamName(pdev, name) || xl_operator(pdev, XLO_BeginStream));
+    return xl_result(StreamName(pdev, name) || xl_operator(pdev, XLO_BeginStream));
 }
 
 int xl_readstream(PDEV* pdev, DWORD length) {
-    return Result(xl_attr_uint32(pdev, XLA_StreamDataLength, length) || xl_operator(pdev, XLO_ReadStream));
+    return xl_result(xl_attr_uint32(pdev, XLA_StreamDataLength, length) || xl_operator(pdev, XLO_ReadStream));
 }
 
 int xl_execstream(PDEV* pdev, const char* name) {
-    return Result(StreamName(pdev, name) || xl_operator(pdev, XLO_ExecStream));
+    return xl_result(StreamName(pdev, name) || xl_operator(pdev, XLO_ExecStream));
 }
 
 int xl_pushgs(PDEV* pdev) { return xl_operator(pdev, XLO_PushGS); }
@@ -109,7 +107,7 @@ int xl_formoverlay(PDEV*, const char*, DWORD) { return XL_OK; }
 
 int xl_setpageorigin(PDEV* pdev, SHORT x, SHORT y) {
     xl_cgs_pageTransformChanged(pdev);
-    return Result(xl_attr_sint16_xy(pdev, XLA_PageOrigin, x, y) || xl_operator(pdev, XLO_SetPageOrigin));
+    return xl_result(xl_attr_sint16_xy(pdev, XLA_PageOrigin, x, y) || xl_operator(pdev, XLO_SetPageOrigin));
 }
 
 int xl_setpagerotation(PDEV* pdev, int angle) {
@@ -119,12 +117,12 @@ int xl_setpagerotation(PDEV* pdev, int angle) {
     else if (a < -360)
         a = -((-a - 1) % 360 + 1);
     xl_cgs_pageTransformChanged(pdev);
-    return Result(xl_attr_sint16(pdev, XLA_PageAngle, (SHORT)a) || xl_operator(pdev, XLO_SetPageRotation));
+    return xl_result(xl_attr_sint16(pdev, XLA_PageAngle, (SHORT)a) || xl_operator(pdev, XLO_SetPageRotation));
 }
 
 int xl_setpagescale(PDEV* pdev, FLOAT sx, FLOAT sy) {
     xl_cgs_pageTransformChanged(pdev);
-    return Result(xl_attr_real32_xy(pdev, XLA_PageScale, sx, sy) || xl_operator(pdev, XLO_SetPageScale));
+    return xl_result(xl_attr_real32_xy(pdev, XLA_PageScale, sx, sy) || xl_operator(pdev, XLO_SetPageScale));
 }
 
 int xl_setpagedefaultctm(PDEV* pdev) {

@@ -12,8 +12,6 @@
 
 namespace {
 
-int Result(bool failed) { return failed ? XL_FAIL : XL_OK; }
-
 // Brush and pen differ in their operator, their null attribute and their
 // cache record.
 struct Source {
@@ -76,7 +74,7 @@ int SourcePattern(PDEV* pdev, const Source& s, SHORT patternId, SHORT originX, S
                   WORD height) {
     if (!pdev) return XL_FAIL;
     Cache(pdev, s).kind = XLCGS_BRUSH_UNKNOWN; // the pattern behind the id is not known here
-    return Result(xl_attr_sint16(pdev, XLA_PatternSelectID, patternId) ||
+    return xl_result(xl_attr_sint16(pdev, XLA_PatternSelectID, patternId) ||
                   ((originX || originY) && xl_attr_sint16_xy(pdev, XLA_PatternOrigin, originX, originY)) ||
                   (width && height && xl_attr_uint16_xy(pdev, XLA_NewDestinationSize, width, height)) ||
                   xl_operator(pdev, s.op));

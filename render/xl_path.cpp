@@ -14,14 +14,12 @@ namespace {
 
 constexpr DWORD kMaxRun = 65535;
 
-int Result(bool failed) { return failed ? XL_FAIL : XL_OK; }
-
 // One point attribute and its operator, under the range treatment.
 int PointOperator(PDEV* pdev, WORD attr, BYTE op, LONG x, LONG y) {
     POINTL p{x, y};
     ConvCtm conv;
     if (xl_check_range(&p, 1, &conv)) return XL_FAIL;
-    return Result(xl_set_convctm(pdev, &conv) || xl_attr_s16or8_xy(pdev, attr, p.x, p.y) ||
+    return xl_result(xl_set_convctm(pdev, &conv) || xl_attr_s16or8_xy(pdev, attr, p.x, p.y) ||
                   xl_operator(pdev, op) || xl_restore_convctm(pdev, &conv));
 }
 
@@ -29,7 +27,7 @@ int BoxOperator(PDEV* pdev, BYTE op, LONG left, LONG top, LONG right, LONG botto
     POINTL p[2] = {{left, top}, {right, bottom}};
     ConvCtm conv;
     if (xl_check_range(p, 2, &conv)) return XL_FAIL;
-    return Result(xl_set_convctm(pdev, &conv) ||
+    return xl_result(xl_set_convctm(pdev, &conv) ||
                   xl_attr_s16or8_box(pdev, XLA_BoundingBox, p[0].x, p[0].y, p[1].x, p[1].y) ||
                   xl_operator(pdev, op) || xl_restore_convctm(pdev, &conv));
 }
@@ -110,7 +108,7 @@ int WriteRun(PDEV* pdev, const POINTL* points, const Run& run, POINTL* current, 
     }
     BYTE op = bezier ? (run.relative ? XLO_BezierRelPath : XLO_BezierPath)
                      : (run.relative ? XLO_LineRelPath : XLO_LinePath);
-    int result = Result(xl_set_convctm(pdev, &conv) || xl_attr_uint16(pdev, XLA_NumberOfPoints, (WORD)run.count) ||
+    int result = xl_result(xl_set_convctm(pdev, &conv) || xl_attr_uint16(pdev, XLA_NumberOfPoints, (WORD)run.count) ||
                         xl_attr_ubyte(pdev, XLA_PointType, run.pointType) || xl_operator(pdev, op) ||
                         xl_embeddeddata(pdev, bytes, block) || xl_restore_convctm(pdev, &conv));
     GlobalFree(block);

@@ -119,7 +119,7 @@ int xl_data_ubyte_array_data(PDEV* pdev, DWORD count, const BYTE* values) {
 }
 int xl_data_ubyte_array(PDEV* pdev, DWORD count, const BYTE* values) {
     if (count > 0xFFFF || (count && !values)) return XL_FAIL;
-    return xl_data_ubyte_array_hdr(pdev, count) || xl_data_ubyte_array_data(pdev, count, values) ? XL_FAIL : XL_OK;
+    return xl_result(xl_data_ubyte_array_hdr(pdev, count) || xl_data_ubyte_array_data(pdev, count, values));
 }
 
 int xl_data_uint16_array_hdr(PDEV* pdev, DWORD count) { return ArrayHeader(pdev, XLT_uint16_array, count); }
@@ -128,8 +128,7 @@ int xl_data_uint16_array_data(PDEV* pdev, DWORD count, const WORD* values) {
 }
 int xl_data_uint16_array(PDEV* pdev, DWORD count, const WORD* values) {
     if (count > 0xFFFF || (count && !values)) return XL_FAIL;
-    return xl_data_uint16_array_hdr(pdev, count) || xl_data_uint16_array_data(pdev, count, values) ? XL_FAIL
-                                                                                                    : XL_OK;
+    return xl_result(xl_data_uint16_array_hdr(pdev, count) || xl_data_uint16_array_data(pdev, count, values));
 }
 
 int xl_data_sint16_array_hdr(PDEV* pdev, DWORD count) { return ArrayHeader(pdev, XLT_sint16_array, count); }
@@ -138,8 +137,7 @@ int xl_data_sint16_array_data(PDEV* pdev, DWORD count, const SHORT* values) {
 }
 int xl_data_sint16_array(PDEV* pdev, DWORD count, const SHORT* values) {
     if (count > 0xFFFF || (count && !values)) return XL_FAIL;
-    return xl_data_sint16_array_hdr(pdev, count) || xl_data_sint16_array_data(pdev, count, values) ? XL_FAIL
-                                                                                                    : XL_OK;
+    return xl_result(xl_data_sint16_array_hdr(pdev, count) || xl_data_sint16_array_data(pdev, count, values));
 }
 
 int xl_data_stream_array_hdr(PDEV* pdev, DWORD length) {
@@ -148,7 +146,7 @@ int xl_data_stream_array_hdr(PDEV* pdev, DWORD length) {
 }
 int xl_data_stream_array(PDEV* pdev, DWORD length, const BYTE* name) {
     if (length > 0xFFFF || (length && !name)) return XL_FAIL;
-    return xl_data_stream_array_hdr(pdev, length) || xl_spool_write(pdev, name, length) ? XL_FAIL : XL_OK;
+    return xl_result(xl_data_stream_array_hdr(pdev, length) || xl_spool_write(pdev, name, length));
 }
 
 int xl_attribute(PDEV* pdev, WORD id) {
@@ -163,5 +161,5 @@ int xl_embeddeddata_hdr(PDEV* pdev, DWORD length) {
 int xl_embeddeddata_data(PDEV* pdev, DWORD length, const void* bytes) { return xl_spool_write(pdev, bytes, length); }
 int xl_embeddeddata(PDEV* pdev, DWORD length, const void* bytes) {
     if (length && !bytes) return XL_FAIL;
-    return xl_embeddeddata_hdr(pdev, length) || xl_embeddeddata_data(pdev, length, bytes) ? XL_FAIL : XL_OK;
+    return xl_result(xl_embeddeddata_hdr(pdev, length) || xl_embeddeddata_data(pdev, length, bytes));
 }

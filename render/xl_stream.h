@@ -16,6 +16,10 @@ struct PDEV;
 constexpr int XL_OK = 0;
 constexpr int XL_FAIL = -1;
 
+// The result of a chain of writes joined with ||, which stops at the first
+// that fails.
+constexpr int xl_result(bool failed) { return failed ? XL_FAIL : XL_OK; }
+
 // Passes the bytes to the job data store; 0, or -1 when the store failed.
 int xl_spool_write(PDEV* pdev, const void* bytes, DWORD length);
 int xlputubyte(PDEV* pdev, BYTE value);
