@@ -123,15 +123,19 @@ TEST_F(XlWritersTest, GraphicsState) {
           "SetBrushSource PatternSelectID=sint16(5) PatternOrigin=sint16_xy(3, 0) NewDestinationSize=uint16_xy(16, "
           "16)",
           "SetPenSource PatternSelectID=sint16(-1) PatternOrigin=sint16_xy(0, -2)"}},
-        {"fill mode, cap, join", [](PDEV* p) { return xl_setfillmode(p, 1) || xl_setlinecap(p, 2) || xl_setlinejoin(p, 3); },
+        {"fill mode, cap, join",
+         [](PDEV* p) { return xl_setfillmode(p, 1) || xl_setlinecap(p, 2) || xl_setlinejoin(p, 3); },
          {"SetFillMode FillMode=ubyte(1)", "SetLineCap LineCapStyle=ubyte(2)", "SetLineJoin LineJoinStyle=ubyte(3)"}},
         {"miter limits",
-         [](PDEV* p) { return xl_setmiterlimit(p, 10) || xl_setmiterlimit_r32(p, 10.5f) || xl_setmiterlimit_r32(p, 4.0f); },
+         [](PDEV* p) {
+             return xl_setmiterlimit(p, 10) || xl_setmiterlimit_r32(p, 10.5f) || xl_setmiterlimit_r32(p, 4.0f);
+         },
          {"SetMiterLimit MiterLength=uint16(10)", "SetMiterLimit MiterLength=real32(10.5)",
           "SetMiterLimit MiterLength=uint16(4)"}},
         {"dashes",
          [](PDEV* p) {
-             return xl_setlinedash_dash(p, 3, kDash, 2) || xl_setlinedash_solid(p) || xl_setlinedash_dash(p, 3, kDash, 0);
+             return xl_setlinedash_dash(p, 3, kDash, 2) || xl_setlinedash_solid(p) ||
+                    xl_setlinedash_dash(p, 3, kDash, 0);
          },
          {"SetLineDash LineDashStyle=uint16_array[3](5, 3, 1) DashOffset=uint16(2)", "SetLineDash SolidLine=ubyte(0)",
           "SetLineDash LineDashStyle=uint16_array[3](5, 3, 1)"}},
