@@ -1,21 +1,11 @@
 // Small device-independent bitmaps for DDD pictures and icons.
 #include "dddt_bitmap.h"
 
+#include "dddt_bytes.h"
+
 namespace dddt {
 
 namespace {
-
-void Put16(Bytes& b, uint32_t v) {
-    b.push_back(v & 0xFF);
-    b.push_back(v >> 8 & 0xFF);
-}
-void Put32(Bytes& b, uint32_t v) {
-    Put16(b, v & 0xFFFF);
-    Put16(b, v >> 16);
-}
-uint32_t Get32(const Bytes& b, size_t at) {
-    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | (uint32_t)b[at + 3] << 24;
-}
 
 int Digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -67,21 +57,21 @@ bool BuildDib(const Dib& dib, bool fileHeader, bool withMask, Bytes& out, std::s
     if (fileHeader) {
         out.push_back('B');
         out.push_back('M');
-        Put32(out, (uint32_t)(14 + bitsAt + image));
-        Put32(out, 0);
-        Put32(out, (uint32_t)(14 + bitsAt));
+        Append32(out, (uint32_t)(14 + bitsAt + image));
+        Append32(out, 0);
+        Append32(out, (uint32_t)(14 + bitsAt));
     }
-    Put32(out, 40);
-    Put32(out, (uint32_t)dib.width);
-    Put32(out, (uint32_t)(withMask ? 2 * dib.height : dib.height));
-    Put16(out, 1);
-    Put16(out, (uint32_t)bpp);
-    Put32(out, 0); // no compression
-    Put32(out, (uint32_t)image);
-    Put32(out, 0);
-    Put32(out, 0);
-    Put32(out, (uint32_t)dib.palette.size());
-    Put32(out, 0);
+    Append32(out, 40);
+    Append32(out, (uint32_t)dib.width);
+    Append32(out, (uint32_t)(withMask ? 2 * dib.height : dib.height));
+    Append16(out, 1);
+    Append16(out, (uint32_t)bpp);
+    Append32(out, 0); // no compression
+    Append32(out, (uint32_t)image);
+    Append32(out, 0);
+    Append32(out, 0);
+    Append32(out, (uint32_t)dib.palette.size());
+    Append32(out, 0);
     for (uint32_t rgb : dib.palette) {
         out.push_back(rgb & 0xFF);
         out.push_back(rgb >> 8 & 0xFF);
@@ -136,7 +126,7 @@ bool ReadDib(const Bytes& bytes, bool fileHeader, bool withMask, Dib& dib) {
     if (bytes.size() < at + 40 || Get32(bytes, at) != 40) return false;
     uint32_t width = Get32(bytes, at + 4);
     uint32_t height = Get32(bytes, at + 8);
-    uint32_t bpp = bytes[at + 14] | bytes[at + 15] << 8;
+    uint32_t bpp = Get16(bytes, at + 14);
     uint32_t colours = Get32(bytes, at + 32);
     if (width == 0 || width > 1024 || height == 0 || height > 2048 || (withMask && height % 2)) return false;
     if ((bpp != 1 && bpp != 4 && bpp != 8) || colours == 0 || colours > (1u << bpp)) return false;

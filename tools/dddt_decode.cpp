@@ -1,6 +1,7 @@
 // The dumper's reader of DDD files.
 #include "dddt_decode.h"
 
+#include "dddt_bytes.h"
 #include "dddt_check.h"
 
 #include <algorithm>
@@ -30,13 +31,13 @@ public:
     }
     uint32_t U16(const std::string& what) {
         Need(2, what);
-        uint32_t v = b_[pos_] | b_[pos_ + 1] << 8;
+        uint32_t v = Get16(b_, pos_);
         pos_ += 2;
         return v;
     }
     uint32_t U32(const std::string& what) {
         Need(4, what);
-        uint32_t v = b_[pos_] | b_[pos_ + 1] << 8 | b_[pos_ + 2] << 16 | (uint32_t)b_[pos_ + 3] << 24;
+        uint32_t v = Get32(b_, pos_);
         pos_ += 4;
         return v;
     }
@@ -128,7 +129,7 @@ bool Decoder::ReadFile(int w, const Bytes& b) {
     Header& h = f.header;
     h.base = Trimmed(b, 0, 64);
     h.version = Trimmed(b, 64, 24);
-    h.reserved = b[88] | b[89] << 8 | b[90] << 16 | (uint32_t)b[91] << 24;
+    h.reserved = Get32(b, 88);
     h.format = (uint32_t)b[92] << 24 | b[93] << 16 | b[94] << 8 | b[95];
     h.model = Trimmed(b, 96, 64);
     h.companion = Trimmed(b, 160, 64);
@@ -179,7 +180,7 @@ bool Decoder::ReadFile(int w, const Bytes& b) {
     for (int k = 0; k < 21; ++k) {
         uint16_t cat = kDirectoryOrder[k];
         size_t at = (size_t)dir + 6 + 7 * k + 3;
-        uint32_t table = b[at] | b[at + 1] << 8 | b[at + 2] << 16 | (uint32_t)b[at + 3] << 24;
+        uint32_t table = Get32(b, at);
         try {
             In t(b, (size_t)table + 4);
             if ((uint64_t)table + 4 > b.size()) throw Overrun{table, "the table"};

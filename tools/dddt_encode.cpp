@@ -1,6 +1,8 @@
 // The DDD encoder.
 #include "dddt_encode.h"
 
+#include "dddt_bytes.h"
+
 #include <algorithm>
 
 namespace dddt {
@@ -13,27 +15,15 @@ constexpr uint32_t kDirectorySize = 4 + 2 + 21 * 7;
 struct Out {
     Bytes b;
     void U8(uint32_t v) { b.push_back((uint8_t)v); }
-    void U16(uint32_t v) {
-        b.push_back(v & 0xFF);
-        b.push_back(v >> 8 & 0xFF);
-    }
-    void U32(uint32_t v) {
-        U16(v & 0xFFFF);
-        U16(v >> 16);
-    }
+    void U16(uint32_t v) { Append16(b, v); }
+    void U32(uint32_t v) { Append32(b, v); }
     void Raw(const Bytes& x) { b.insert(b.end(), x.begin(), x.end()); }
     void Fixed(const Bytes& x, size_t size) {
         Raw(x);
         b.resize(b.size() + (size - x.size()), 0);
     }
-    void Set16(size_t at, uint32_t v) {
-        b[at] = v & 0xFF;
-        b[at + 1] = v >> 8 & 0xFF;
-    }
-    void Set32(size_t at, uint32_t v) {
-        Set16(at, v & 0xFFFF);
-        Set16(at + 2, v >> 16);
-    }
+    void Set16(size_t at, uint32_t v) { dddt::Set16(b, at, v); }
+    void Set32(size_t at, uint32_t v) { dddt::Set32(b, at, v); }
 };
 
 // The damage one field asks for.

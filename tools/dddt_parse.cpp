@@ -2,6 +2,7 @@
 #include "dddt_parse.h"
 
 #include "dddt_bitmap.h"
+#include "dddt_bytes.h"
 #include "dddt_qfm.h"
 #include "dddt_text.h"
 
@@ -12,10 +13,6 @@
 namespace dddt {
 
 namespace {
-
-void PutLE(Bytes& b, uint64_t v, size_t n) {
-    for (size_t i = 0; i < n; ++i) b.push_back((uint8_t)(v >> (8 * i)));
-}
 
 // Keys of a metrics block, in the order the printer writes them.
 bool IsQfmKey(const std::string& w) {
@@ -189,7 +186,7 @@ Value Parser::ParseValue() {
             int64_t lo = tw->isSigned ? -(int64_t(1) << (8 * tw->size - 1)) : 0;
             int64_t hi = tw->isSigned ? (int64_t(1) << (8 * tw->size - 1)) - 1 : (int64_t(1) << (8 * tw->size)) - 1;
             int64_t n = Num(lo, hi, std::string(tw->word) + " value");
-            PutLE(v.data, (uint64_t)n, tw->size);
+            AppendLE(v.data, (uint64_t)n, tw->size);
         } else if (v.type == 6) {
             v.data = Stored();
             if (v.data.empty()) Fail(at, "an empty string value is written `string none`");
@@ -403,7 +400,7 @@ void Parser::ParseFileDamage(FileModel& f, bool isCompanion) {
         if (n.type != Token::Number) Fail(n, "truncate: a byte count (or -N to drop the last N bytes) expected");
         d.truncate = n.number;
     } else if (w == "poke") {
-        uint32_t off = (uint32_t)Num(0, 0xFFFFFFFFLL, "offset");
+        uint32_t off = (uint32_t)Num(0, 0xFFFFFF, "offset");
         const Token& h = Next();
         if (h.type != Token::Hex) Fail(h, "poke: the bytes as a hex block expected");
         d.pokes.push_back({off, h.hex});
@@ -538,7 +535,7 @@ void Parser::ParseGroupElements(Record& r, std::vector<bool>& seen) {
     int64_t lo = tw->isSigned ? -(int64_t(1) << (8 * tw->size - 1)) : 0;
     int64_t hi = tw->isSigned ? (int64_t(1) << (8 * tw->size - 1)) - 1 : (int64_t(1) << (8 * tw->size)) - 1;
     while (AtNumber()) {
-        PutLE(data, (uint64_t)Num(lo, hi, std::string(tw->word) + " element"), tw->size);
+        AppendLE(data, (uint64_t)Num(lo, hi, std::string(tw->word) + " element"), tw->size);
         ++count;
     }
     if (count > 65535) Fail(at, "a group holds at most 65535 elements");

@@ -1,6 +1,8 @@
 // Device-font metrics blocks: builder and reader.
 #include "dddt_qfm.h"
 
+#include "dddt_bytes.h"
+
 namespace dddt {
 
 namespace {
@@ -10,22 +12,6 @@ constexpr size_t kHeaderStart = 6;
 constexpr size_t kFixedEnd = 87; // the byte after the last fixed field
 
 void Put8(Bytes& b, size_t at, uint32_t v) { b[at] = (uint8_t)v; }
-void Put16(Bytes& b, size_t at, uint32_t v) {
-    b[at] = v & 0xFF;
-    b[at + 1] = v >> 8 & 0xFF;
-}
-void Put32(Bytes& b, size_t at, uint32_t v) {
-    Put16(b, at, v & 0xFFFF);
-    Put16(b, at + 2, v >> 16);
-}
-void Append16(Bytes& b, uint32_t v) {
-    b.push_back(v & 0xFF);
-    b.push_back(v >> 8 & 0xFF);
-}
-void Append32(Bytes& b, uint32_t v) {
-    Append16(b, v & 0xFFFF);
-    Append16(b, v >> 16);
-}
 // Header-relative offset of the block's end.
 uint32_t Here(const Bytes& b) { return (uint32_t)(b.size() - kHeaderStart); }
 
@@ -70,39 +56,39 @@ bool BuildQfm(const Qfm& q, Bytes& out, std::string& why) {
         }
 
     out.assign(kFixedEnd, 0);
-    Put16(out, 10, q.resolutionV);
-    Put16(out, 12, q.resolutionH);
-    Put16(out, 14, (uint16_t)q.ascent);
-    Put16(out, 16, (uint16_t)q.internalLeading);
-    Put16(out, 18, (uint16_t)q.externalLeading);
+    Set16(out, 10, q.resolutionV);
+    Set16(out, 12, q.resolutionH);
+    Set16(out, 14, (uint16_t)q.ascent);
+    Set16(out, 16, (uint16_t)q.internalLeading);
+    Set16(out, 18, (uint16_t)q.externalLeading);
     Put8(out, 20, q.italic);
     Put8(out, 21, q.underline);
     Put8(out, 22, q.strikeout);
-    Put16(out, 23, q.weight);
+    Set16(out, 23, q.weight);
     Put8(out, 25, q.charset);
     Put8(out, 30, q.pitchFamily);
-    Put16(out, 31, q.avgWidth);
-    Put16(out, 33, q.maxWidth);
+    Set16(out, 31, q.avgWidth);
+    Set16(out, 33, q.maxWidth);
     Put8(out, 35, q.first);
     Put8(out, 36, q.last);
     Put8(out, 37, q.defaultIndex);
     Put8(out, 38, q.breakIndex);
 
-    Put32(out, 45, Here(out));
+    Set32(out, 45, Here(out));
     out.insert(out.end(), q.face.begin(), q.face.end());
     out.push_back(0);
     out.insert(out.end(), q.device.begin(), q.device.end());
     out.push_back(0);
 
-    Put32(out, 59, Here(out));
+    Set32(out, 59, Here(out));
     for (int16_t v : q.extended) Append16(out, (uint16_t)v);
 
     if (!q.widths.empty()) {
-        Put32(out, 63, Here(out));
+        Set32(out, 63, Here(out));
         for (uint16_t w : q.widths) Append16(out, w);
     }
     if (!q.kerns.empty()) {
-        Put32(out, 71, Here(out));
+        Set32(out, 71, Here(out));
         Append16(out, (uint32_t)q.kerns.size());
         for (const Qfm::Kern& k : q.kerns) {
             out.push_back(k.a);
@@ -110,34 +96,34 @@ bool BuildQfm(const Qfm& q, Bytes& out, std::string& why) {
             Append16(out, (uint16_t)k.amount);
         }
     }
-    Put32(out, 79, Here(out));
+    Set32(out, 79, Here(out));
     out.insert(out.end(), q.fontId.begin(), q.fontId.end());
     out.push_back(0);
 
     if (q.HasExtendedTables()) {
         size_t e = out.size();
-        Put32(out, 83, Here(out));
+        Set32(out, 83, Here(out));
         out.resize(e + 18, 0);
-        Put32(out, e + 6, Here(out));
+        Set32(out, e + 6, Here(out));
         Append16(out, (uint32_t)q.defaultWidths.size());
         for (const Qfm::Range& r : q.defaultWidths) {
             Append16(out, r.first);
             Append16(out, r.last);
             Append16(out, r.width);
         }
-        Put32(out, e + 10, Here(out));
+        Set32(out, e + 10, Here(out));
         Append32(out, 0);
         Append16(out, (uint32_t)q.areas.size());
         size_t entries = out.size();
         out.resize(entries + 8 * q.areas.size(), 0);
         for (size_t i = 0; i < q.areas.size(); ++i) {
             const Qfm::Area& a = q.areas[i];
-            Put16(out, entries + 8 * i, a.first);
-            Put16(out, entries + 8 * i + 2, a.last);
-            Put32(out, entries + 8 * i + 4, Here(out));
+            Set16(out, entries + 8 * i, a.first);
+            Set16(out, entries + 8 * i + 2, a.last);
+            Set32(out, entries + 8 * i + 4, Here(out));
             for (uint16_t w : a.widths) Append16(out, w);
         }
-        Put32(out, e + 14, Here(out));
+        Set32(out, e + 14, Here(out));
         Append16(out, (uint32_t)q.singles.size());
         for (const Qfm::Single& s : q.singles) {
             Append16(out, s.code);
@@ -194,6 +180,7 @@ bool ReadQfm(const Bytes& bytes, Qfm& qfm) {
         size_t d = kHeaderStart + in.U32(base + 6);
         size_t a = kHeaderStart + in.U32(base + 10);
         size_t s = kHeaderStart + in.U32(base + 14);
+        size_t widths = 0;
         for (uint32_t i = 0, n = in.U16(d); i < n && in.ok; ++i)
             q.defaultWidths.push_back({(uint16_t)in.U16(d + 2 + 6 * i), (uint16_t)in.U16(d + 4 + 6 * i),
                                        (uint16_t)in.U16(d + 6 + 6 * i)});
@@ -205,6 +192,8 @@ bool ReadQfm(const Bytes& bytes, Qfm& qfm) {
             if (area.last < area.first) return false;
             for (uint32_t c = area.first; c <= area.last && in.ok; ++c)
                 area.widths.push_back((uint16_t)in.U16(arr + 2 * (c - area.first)));
+            widths += area.widths.size();
+            if (widths > bytes.size()) return false; // more widths than the block has bytes: not the builder's
             q.areas.push_back(std::move(area));
         }
         for (uint32_t i = 0, n = in.U16(s); i < n && in.ok; ++i)
