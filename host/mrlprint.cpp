@@ -19,9 +19,18 @@
 
 namespace {
 
-const char16_t kPrinterName[] = u"MRL Sample Color MFP";
-const char16_t kDriverName[] = u"MRL Sample Color MFP";
-const char16_t kPort[] = u"C:\\MRL Output\\sample.prn";
+// The sample printers, one per sample model; the first is the default of print.
+struct SamplePrinter {
+    const char16_t* name;       // printer and driver name
+    const char16_t* dataFile;   // the model's device description
+    const char16_t* dependent;  // further files of the driver, each NUL-terminated, then a NUL
+    const char16_t* port;       // capture file name
+};
+const SamplePrinter kSamples[] = {
+    {u"MRL Sample Color MFP", u"MRLCMFP.DDD", u"MRLCMFPS.DDD\0MRLCMFPR.DLL\0mrlsetdb.dll\0mrlres.dll\0",
+     u"C:\\MRL Output\\color.prn"},
+    {u"MRL Sample Mono", u"MRLMONO.DDD", u"MRLMONOS.DDD\0mrlsetdb.dll\0mrlres.dll\0", u"C:\\MRL Output\\mono.prn"},
+};
 const char16_t kDocName[] = u"MRL sample document";
 
 std::string U8(const WCHAR* s) {
@@ -50,13 +59,15 @@ int Fail(const std::string& what, DWORD error) {
 void Usage(FILE* out) {
     fprintf(out,
             "usage: mrlprint [--root DIR] install\n"
-            "       mrlprint [--root DIR] print [-o FILE]\n"
+            "       mrlprint [--root DIR] print [-p PRINTER] [-o FILE]\n"
             "\n"
-            "  install     set up the machine root with the sample printer: the driver\n"
-            "              files from this build in the driver directory, the driver and\n"
-            "              the printer added to the spooler, its port a capture file\n"
-            "  print       print the sample document on the sample printer; the output\n"
-            "              goes to FILE, else to a new capture file named by the port\n"
+            "  install     set up the machine root with the sample printers \"MRL Sample\n"
+            "              Color MFP\" and \"MRL Sample Mono\": the driver files from this\n"
+            "              build in the driver directory, a driver and a printer per\n"
+            "              sample model, each printer's port a capture file\n"
+            "  print       print the sample document on PRINTER (default: the colour\n"
+            "              model); the output goes to FILE, else to a new capture file\n"
+            "              named by the printer's port\n"
             "  --root DIR  the machine root (default: $MRL_ROOT, else\n"
             "              $XDG_DATA_HOME/mrl-root, else ~/.local/share/mrl-root)\n"
             "  --help      this text\n");
@@ -129,61 +140,66 @@ bool Has(const std::vector<std::string>& names, const char* name) {
     return false;
 }
 
-int Install() {
-    std::vector<std::string> files;
-    if (!FillDriverDirectory(files)) return 1;
-    for (const char* needed : {"mrlrender.so", "mrlprops.so", "mrlres.res"})
-        if (!Has(files, needed)) {
-            fprintf(stderr, "mrlprint: the build has no %s: build the project first\n", needed);
-            return 1;
-        }
-
-    std::u16string dependent = u"mrlres.dll";
-    dependent.push_back(0);
+// Adds (or replaces) the driver and the printer of one sample model.
+int InstallSample(const SamplePrinter& sample) {
     DRIVER_INFO_3W driver = {};
     driver.cVersion = 3;
-    driver.pName = (LPWSTR)kDriverName;
+    driver.pName = (LPWSTR)sample.name;
     driver.pEnvironment = (LPWSTR)u"Windows NT x86";
     driver.pDriverPath = (LPWSTR)u"mrlrender.dll";
     driver.pConfigFile = (LPWSTR)u"mrlprops.dll";
-    driver.pDataFile = nullptr; // the sample model's description comes with the device description files
-    driver.pDependentFiles = (LPWSTR)dependent.c_str();
+    driver.pDataFile = (LPWSTR)sample.dataFile;
+    driver.pDependentFiles = (LPWSTR)sample.dependent;
     driver.pDefaultDataType = (LPWSTR)u"RAW";
     if (!AddPrinterDriverW(nullptr, 3, (LPBYTE)&driver)) return Fail("adding the driver", GetLastError());
 
     HANDLE old = nullptr;
     PRINTER_DEFAULTSW admin = {nullptr, nullptr, PRINTER_ALL_ACCESS};
-    if (OpenPrinterW((LPWSTR)kPrinterName, &old, &admin)) {
+    if (OpenPrinterW((LPWSTR)sample.name, &old, &admin)) {
         BOOL deleted = DeletePrinter(old);
         DWORD err = GetLastError();
         ClosePrinter(old);
         if (!deleted) return Fail("replacing the printer", err);
     }
-    CreateDirectoryW(u"C:\\MRL Output", nullptr);
     PRINTER_INFO_2W info = {};
-    info.pPrinterName = (LPWSTR)kPrinterName;
-    info.pPortName = (LPWSTR)kPort;
-    info.pDriverName = (LPWSTR)kDriverName;
+    info.pPrinterName = (LPWSTR)sample.name;
+    info.pPortName = (LPWSTR)sample.port;
+    info.pDriverName = (LPWSTR)sample.name;
     info.pDatatype = (LPWSTR)u"RAW";
     info.pPrintProcessor = (LPWSTR)u"WinPrint";
     info.Attributes = PRINTER_ATTRIBUTE_LOCAL;
     HANDLE printer = AddPrinterW(nullptr, 2, (LPBYTE)&info);
     if (!printer) return Fail("adding the printer", GetLastError());
     ClosePrinter(printer);
-
     char port[PATH_MAX];
-    plat_HostPathOf(kPort, port, sizeof port);
-    printf("mrlprint: installed \"%s\" in the machine root %s\n", U8(kPrinterName).c_str(), plat_GetRoot());
-    printf("mrlprint: its port is %s (each document gets its own file beside it)\n", port);
+    plat_HostPathOf(sample.port, port, sizeof port);
+    printf("mrlprint: installed \"%s\"; its port is %s\n", U8(sample.name).c_str(), port);
     return 0;
 }
 
-int Print(const char* outputFile) {
+int Install() {
+    std::vector<std::string> files;
+    if (!FillDriverDirectory(files)) return 1;
+    for (const char* needed : {"mrlrender.so", "mrlprops.so", "mrlsetdb.so", "mrlres.res"})
+        if (!Has(files, needed)) {
+            fprintf(stderr, "mrlprint: the build has no %s: build the project first\n", needed);
+            return 1;
+        }
+    CreateDirectoryW(u"C:\\MRL Output", nullptr);
+    for (const SamplePrinter& sample : kSamples)
+        if (int status = InstallSample(sample)) return status;
+    printf("mrlprint: the machine root is %s; each document gets its own file beside its printer's port\n",
+           plat_GetRoot());
+    return 0;
+}
+
+int Print(const char16_t* printerName, const char* outputFile) {
     HANDLE printer = nullptr;
-    if (!OpenPrinterW((LPWSTR)kPrinterName, &printer, nullptr)) {
+    if (!OpenPrinterW((LPWSTR)printerName, &printer, nullptr)) {
         DWORD err = GetLastError();
         if (err == ERROR_INVALID_PRINTER_NAME)
-            fprintf(stderr, "mrlprint: the sample printer is not installed: run \"mrlprint install\" first\n");
+            fprintf(stderr, "mrlprint: the printer \"%s\" is not installed: run \"mrlprint install\" first\n",
+                    U8(printerName).c_str());
         return Fail("opening the printer", err);
     }
     std::vector<WCHAR> output;
@@ -235,6 +251,7 @@ int main(int argc, char** argv) {
     const char* root = nullptr;
     const char* command = nullptr;
     const char* output = nullptr;
+    const char* printer = nullptr;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--help" || a == "-h") {
@@ -244,6 +261,8 @@ int main(int argc, char** argv) {
             root = argv[++i];
         } else if ((a == "-o" || a == "--output") && i + 1 < argc) {
             output = argv[++i];
+        } else if ((a == "-p" || a == "--printer") && i + 1 < argc) {
+            printer = argv[++i];
         } else if (!command && (a == "install" || a == "print")) {
             command = argv[i];
         } else {
@@ -256,13 +275,19 @@ int main(int argc, char** argv) {
         Usage(stderr);
         return 2;
     }
-    if (output && strcmp(command, "print") != 0) {
-        fprintf(stderr, "mrlprint: -o is an option of print\n");
+    if ((output || printer) && strcmp(command, "print") != 0) {
+        fprintf(stderr, "mrlprint: -o and -p are options of print\n");
         return 2;
     }
     if (!plat_SetRoot(root)) {
         fprintf(stderr, "mrlprint: the machine root %s cannot be set up\n", root ? root : "(default)");
         return 1;
     }
-    return strcmp(command, "install") == 0 ? Install() : Print(output);
+    if (strcmp(command, "install") == 0) return Install();
+    WCHAR name[MAX_PATH] = {};
+    if (printer && !MultiByteToWideChar(CP_UTF8, 0, printer, -1, name, MAX_PATH)) {
+        fprintf(stderr, "mrlprint: the printer name is too long\n");
+        return 2;
+    }
+    return Print(printer ? name : kSamples[0].name, output);
 }

@@ -62,6 +62,10 @@ TEST_F(MrlprintTest, InstallThenPrintWritesACaptureFile) {
     ASSERT_EQ(again.status, 0) << again.output;
     EXPECT_NE(again.output, print.output) << "each document has its own file";
 
+    Outcome mono = Mrlprint(Root() + " print -p \"MRL Sample Mono\"");
+    ASSERT_EQ(mono.status, 0) << mono.output;
+    EXPECT_NE(mono.output.find("mono-"), std::string::npos) << mono.output;
+
     fs::path out = root_ / "out.prn";
     Outcome named = Mrlprint(Root() + " print -o " + out.string());
     ASSERT_EQ(named.status, 0) << named.output;
@@ -77,7 +81,8 @@ TEST_F(MrlprintTest, FailuresAreReportedWithTheirExitCodes) {
         {" print", 1, "not installed"},
         {" frobnicate", 2, "unknown argument"},
         {"", 2, "usage"},
-        {" install -o x", 2, "-o is an option of print"},
+        {" install -o x", 2, "-o and -p are options of print"},
+        {" print -p \"No Such Printer\"", 1, "not installed"},
         {" --help", 0, "usage"},
     };
     for (auto& c : cases) {
