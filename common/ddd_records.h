@@ -27,7 +27,8 @@
 struct DevmodeValue {
     WORD type;  // the stored type, kept when the value is absent
     WORD size;  // bytes of one element; 0 when absent
-    void* data; // NULL when absent; owned (global memory) or in the image, as `owned` says
+    void* data; // NULL when absent; owned (global memory) or in the image, as `owned` says;
+                // data in the image is not aligned: read it with memcpy
     WORD count; // elements at data: 1, a grouped record's count once expanded, 0 when absent
     BYTE owned; // 1: freeing the value frees data
 };
@@ -275,7 +276,7 @@ struct GroupedDevmodeValues {
     BYTE elementType;
     WORD elementSize;
     WORD count;
-    const BYTE* elements; // in the image
+    const BYTE* elements; // in the image, not aligned
 };
 
 // Category 21: a built-in favorite.

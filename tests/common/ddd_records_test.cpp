@@ -17,9 +17,15 @@ void ExpectPoint(const POINT& p, LONG x, LONG y, const char* what) {
     EXPECT_EQ(p.y, y) << what;
 }
 
+// Values held in place in the image are not aligned: read them bytewise.
 DWORD Dword(const void* p) {
     DWORD v;
     memcpy(&v, p, 4);
+    return v;
+}
+WORD Word(const void* p) {
+    WORD v;
+    memcpy(&v, p, 2);
     return v;
 }
 
@@ -53,7 +59,7 @@ TEST_P(DddRecordsTest, EveryRecordTypeReadsBack) {
         EXPECT_EQ(i->value.type, 3);
         EXPECT_EQ(i->value.size, 2);
         EXPECT_EQ(i->value.owned, 0) << "a WORD value is held in place";
-        EXPECT_EQ(*static_cast<WORD*>(i->value.data), kA4);
+        EXPECT_EQ(Word(i->value.data), kA4);
         Free(i);
     }
     if (auto* i = Read<OptionItem>(14, 2)) {
@@ -92,7 +98,7 @@ TEST_P(DddRecordsTest, EveryRecordTypeReadsBack) {
         EXPECT_EQ(c->conditions.e.conditions[0].connector, 1);
         EXPECT_EQ(Dword(c->conditions.e.conditions[0].item.value.data), 1u);
         ASSERT_EQ(c->solutions.count, 1);
-        EXPECT_EQ(*static_cast<WORD*>(c->solutions.e.items[0].value.data), kLetter);
+        EXPECT_EQ(Word(c->solutions.e.items[0].value.data), kLetter);
         Free(c);
     }
     if (auto* c = Read<Constraints>(8, 1)) {
@@ -233,7 +239,7 @@ TEST_F(DddRecordTest, TheBriefLoadLeavesOutTheBulkyParts) {
     EXPECT_EQ(Text(brief->name), Text(full->name));
     EXPECT_EQ(brief->refCategory, full->refCategory);
     EXPECT_EQ(brief->refId, full->refId);
-    EXPECT_EQ(*static_cast<WORD*>(brief->value.data), *static_cast<WORD*>(full->value.data));
+    EXPECT_EQ(Word(brief->value.data), Word(full->value.data));
     EXPECT_EQ(brief->iconId, full->iconId);
     EXPECT_EQ(brief->sizeRef, 0);
     EXPECT_EQ(brief->constraintsB.count, 0);
@@ -316,7 +322,7 @@ TEST_F(DddRecordTest, GroupedValuesExpand) {
         EXPECT_EQ(v.owned, c.owned);
         for (size_t i = 0; i < c.values.size(); ++i) EXPECT_EQ(static_cast<DWORD*>(v.data)[i], c.values[i]);
         if (c.values.empty()) {
-            EXPECT_EQ(static_cast<WORD*>(v.data)[1], 6);
+            EXPECT_EQ(Word(static_cast<BYTE*>(v.data) + 2), 6);
         }
         DFREE_FreeDevmodeValue(&v);
     }
