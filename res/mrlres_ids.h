@@ -1,6 +1,9 @@
 // String numbers of the resource library that the driver libraries load.
 #pragma once
 
+#define IDS_FILE_WRITE_ERROR 4      // a write to an output file failed: retry or stop
+#define IDS_TEMPFILE_WRITE_ERROR 5  // a write to a temporary file failed; "%c" is the drive letter
+#define IDS_WARNING_CAPTION 6       // caption of warning boxes
 #define IDS_USRDEF_PAPER_NAME 16      // default name of a user-defined paper slot
 #define IDS_DEFAULT_FOLDER 9374       // the driver's folder under the common documents
 #define IDS_DEFAULT_FOLDER_FORMS 9377 // its sub-folder of form files

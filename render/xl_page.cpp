@@ -1,0 +1,141 @@
+// Session, page, data-source, comment, stream and page-transform operators.
+#include "xl_page.h"
+
+#include "pdev.h"
+#include "xl_attr.h"
+#include "xl_codes.h"
+#include "xl_stream.h"
+
+#include <cstring>
+
+namespace {
+
+// "<prefix>%02d": the comments' texts are short and fixed; the buffer
+// holds any byte value.
+int NumberComment(PDEV* pdev, const char* prefix, BYTE value) {
+    char text[16];
+    wsprintfA(text, "%s%02d", prefix, (int)value);
+    return xl_comment(pdev, text);
+}
+
+int StreamName(PDEV* pdev, const char* name) {
+    if (!name) return XL_FAIL;
+    return xl_result(xl_data_stream_array(pdev, (DWORD)strlen(name), (const BYTE*)name) ||
+                  xl_attribute(pdev, XLA_StreamName));
+}
+
+SHORT Clamp16(LONGLONG v) { return (SHORT)(v > 32767 ? 32767 : v < -32768 ? -32768 : v); }
+
+} // namespace
+
+int xl_beginsession(PDEV* pdev, WORD unitsX, WORD unitsY, BYTE measure, BYTE errorReport) {
+    return xl_result(xl_attr_uint16_xy(pdev, XLA_UnitsPerMeasure, unitsX, unitsY) ||
+                  xl_attr_ubyte(pdev, XLA_Measure, measure) || xl_attr_ubyte(pdev, XLA_ErrorReport, errorReport) ||
+                  xl_operator(pdev, XLO_BeginSession));
+}
+
+int xl_endsession(PDEV* pdev) { return xl_operator(pdev, XLO_EndSession); }
+
+int xl_opendatasource(PDEV* pdev, BYTE sourceType, BYTE dataOrg) {
+    return xl_result(xl_attr_ubyte(pdev, XLA_SourceType, sourceType) || xl_attr_ubyte(pdev, XLA_DataOrg, dataOrg) ||
+                  xl_operator(pdev, XLO_OpenDataSource));
+}
+
+int xl_closedatasource(PDEV* pdev) { return xl_operator(pdev, XLO_CloseDataSource); }
+
+int xl_beginpage(PDEV* pdev, BYTE orientation, WORD mediaSource, WORD mediaSize, FLOAT customWidth,
+                 FLOAT customHeight, BYTE customUnits, const char* mediaType, WORD destination, WORD simplexMode,
+                 WORD duplexMode, WORD duplexSide) {
+    if (xl_attr_ubyte(pdev, XLA_Orientation, orientation)) return XL_FAIL;
+    if ((SHORT)mediaSource >= 0 && xl_attr_ubyte(pdev, XLA_MediaSource, (BYTE)mediaSource)) return XL_FAIL;
+    if (mediaSize & XL_PAGE_OMIT) {
+        if (xl_attr_real32_xy(pdev, XLA_CustomMediaSize, customWidth, customHeight) ||
+            xl_attr_ubyte(pdev, XLA_CustomMediaSizeUnits, customUnits))
+            return XL_FAIL;
+    } else if (xl_attr_ubyte(pdev, XLA_MediaSize, (BYTE)mediaSize)) {
+        return XL_FAIL;
+    }
+    if (mediaType && mediaType[0] && xl_attr_text(pdev, XLA_MediaType, mediaType)) return XL_FAIL;
+    if (!(destination & XL_PAGE_OMIT) && xl_attr_ubyte(pdev, XLA_MediaDestination, (BYTE)destination))
+        return XL_FAIL;
+    if (!(simplexMode & XL_PAGE_OMIT) && xl_attr_ubyte(pdev, XLA_SimplexPageMode, (BYTE)simplexMode))
+        return XL_FAIL;
+    if (!(duplexMode & XL_PAGE_OMIT)) {
+        if (xl_attr_ubyte(pdev, XLA_DuplexPageMode, (BYTE)duplexMode)) return XL_FAIL;
+        if (!(duplexSide & XL_PAGE_OMIT) && xl_attr_ubyte(pdev, XLA_DuplexPageSide, (BYTE)duplexSide))
+            return XL_FAIL;
+    }
+    return xl_operator(pdev, XLO_BeginPage);
+}
+
+int xl_endpage(PDEV* pdev, DWORD copies) {
+    WORD n = (WORD)copies;
+    if (n && xl_attr_uint16(pdev, XLA_PageCopies, n)) return XL_FAIL;
+    return xl_operator(pdev, XLO_EndPage);
+}
+
+int xl_comment(PDEV* pdev, const char* text) {
+    return xl_result(xl_attr_text(pdev, XLA_CommentData, text) || xl_operator(pdev, XLO_Comment));
+}
+
+int xl_colorcomment(PDEV* pdev, DWORD mode) { return NumberComment(pdev, "VQPC=", (BYTE)mode); }
+
+int xl_setcuredrawmode(PDEV* pdev, DWORD thinLine, DWORD subPath) {
+    return NumberComment(pdev, "VQSR=", (BYTE)(thinLine | (subPath << 2)));
+}
+
+int xl_setunchargedpage(PDEV* pdev) { return xl_comment(pdev, "VQCC=00"); }
+
+int xl_beginstream(PDEV* pdev, const char* name) {
+    return xl_result(StreamName(pdev, name) || xl_operator(pdev, XLO_BeginStream));
+}
+
+int xl_readstream(PDEV* pdev, DWORD length) {
+    return xl_result(xl_attr_uint32(pdev, XLA_StreamDataLength, length) || xl_operator(pdev, XLO_ReadStream));
+}
+
+int xl_execstream(PDEV* pdev, const char* name) {
+    return xl_result(StreamName(pdev, name) || xl_operator(pdev, XLO_ExecStream));
+}
+
+int xl_pushgs(PDEV* pdev) { return xl_operator(pdev, XLO_PushGS); }
+int xl_popgs(PDEV* pdev) { return xl_operator(pdev, XLO_PopGS); }
+
+int xl_formdeclaration(PDEV*, const char*) { return XL_OK; }
+int xl_formregister_end(PDEV*) { return XL_OK; }
+int xl_formoverlay(PDEV*, const char*, DWORD) { return XL_OK; }
+
+int xl_setpageorigin(PDEV* pdev, SHORT x, SHORT y) {
+    xl_cgs_pageTransformChanged(pdev);
+    return xl_result(xl_attr_sint16_xy(pdev, XLA_PageOrigin, x, y) || xl_operator(pdev, XLO_SetPageOrigin));
+}
+
+int xl_setpagerotation(PDEV* pdev, int angle) {
+    int a = (SHORT)angle;
+    if (a > 360)
+        a = (a - 1) % 360 + 1;
+    else if (a < -360)
+        a = -((-a - 1) % 360 + 1);
+    xl_cgs_pageTransformChanged(pdev);
+    return xl_result(xl_attr_sint16(pdev, XLA_PageAngle, (SHORT)a) || xl_operator(pdev, XLO_SetPageRotation));
+}
+
+int xl_setpagescale(PDEV* pdev, FLOAT sx, FLOAT sy) {
+    xl_cgs_pageTransformChanged(pdev);
+    return xl_result(xl_attr_real32_xy(pdev, XLA_PageScale, sx, sy) || xl_operator(pdev, XLO_SetPageScale));
+}
+
+int xl_setpagedefaultctm(PDEV* pdev) {
+    xl_cgs_pageTransformChanged(pdev);
+    return xl_operator(pdev, XLO_SetPageDefaultCTM);
+}
+
+int xl_setpageorigin_long(PDEV* pdev, LONGLONG x, LONGLONG y) {
+    do {
+        SHORT sx = Clamp16(x), sy = Clamp16(y);
+        if (xl_setpageorigin(pdev, sx, sy)) return XL_FAIL;
+        x -= sx;
+        y -= sy;
+    } while (x != 0 || y != 0);
+    return XL_OK;
+}

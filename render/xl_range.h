@@ -1,0 +1,39 @@
+// Coordinates that do not fit 16 bits: the writer moves and scales the page
+// coordinate system around a group of points for the one operator that
+// carries them, and puts it back afterwards, so that the page transform is
+// the same before and after. Results as in xl_stream.h.
+#pragma once
+
+#include "win32.h"
+
+struct PDEV;
+
+// A temporary change of the page coordinate system: points are written as
+// (p - origin) / scale. Scales are whole numbers, equal on both axes.
+struct ConvCtm {
+    LONG originX, originY;
+    FLOAT scaleX, scaleY;
+};
+
+// Origin (0, 0), scale 1.
+ConvCtm xl_identity_convctm(void);
+
+// Brings n points (n >= 1) into the sint16 range in place. When every value
+// already fits, nothing changes and conv is the identity. Otherwise the
+// points are moved by the middle of their bounding box and, when needed,
+// divided by a whole factor k (truncating toward zero); conv receives origin
+// = the middle, scale = k. k is the smallest factor that brings the largest
+// shifted magnitude into range, so no span (not even 65,536 * j - 1)
+// overflows sint16. -1 for no points.
+int xl_check_range(POINTL* points, int n, ConvCtm* conv);
+
+// Applies conv (SetPageOrigin steps by the origin when it is not (0, 0),
+// then SetPageScale when a scale differs from 1) / undoes it in the reverse
+// order (SetPageScale by the reciprocals, SetPageOrigin steps back).
+int xl_set_convctm(PDEV* pdev, const ConvCtm* conv);
+int xl_restore_convctm(PDEV* pdev, const ConvCtm* conv);
+
+// A point under conv: (p - origin) / scale, truncated toward zero; the
+// relative form of p after q: (p - q) / scale.
+void xl_convert_point(const ConvCtm* conv, LONG x, LONG y, LONGLONG* outX, LONGLONG* outY);
+void xl_convert_point_rel(const ConvCtm* conv, LONG x, LONG y, LONG qx, LONG qy, LONGLONG* outX, LONGLONG* outY);
