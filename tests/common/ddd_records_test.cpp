@@ -10,7 +10,13 @@ using mrltest::kPoison;
 
 namespace {
 
-class DddRecordsTest : public DddTest, public ::testing::WithParamInterface<uint32_t> {};
+// Every record type in the oldest and the newest format, from the test
+// builder and from the compiler (the same model in its source language).
+struct Source {
+    uint32_t format;
+    bool compiled;
+};
+class DddRecordsTest : public DddTest, public ::testing::WithParamInterface<Source> {};
 
 void ExpectPoint(const POINT& p, LONG x, LONG y, const char* what) {
     EXPECT_EQ(p.x, x) << what;
@@ -30,9 +36,17 @@ WORD Word(const void* p) {
 }
 
 TEST_P(DddRecordsTest, EveryRecordTypeReadsBack) {
-    const uint32_t format = GetParam();
+    const uint32_t format = GetParam().format;
     const bool duplex = format >= 0x200, second = format >= 0x400, flag = format >= 0x500;
-    ASSERT_EQ(Open(FullModel(format)), DDD_OK);
+    if (GetParam().compiled)
+        ASSERT_EQ(OpenCompiled(FullModelSource(format)), DDD_OK);
+    else
+        ASSERT_EQ(Open(FullModel(format)), DDD_OK);
+    for (WORD category = 3; category <= 23; ++category) {
+        WORD expected = category == 17 ? 4 : category == 20 ? 3 : category == 10 || category == 14 ? 2 : 1;
+        if (category == 19 && !duplex) expected = 0;
+        EXPECT_EQ(ddd_GetNumOfData(&main_, category), expected) << "category " << category;
+    }
 
     if (auto* o = Read<Option>(4, 1)) {
         EXPECT_EQ(o->head.id, 8);
@@ -227,7 +241,13 @@ TEST_P(DddRecordsTest, EveryRecordTypeReadsBack) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(OldestAndNewestFormat, DddRecordsTest, ::testing::Values(0x100u, 0x1000u));
+INSTANTIATE_TEST_SUITE_P(OldestAndNewestFormat, DddRecordsTest,
+                         ::testing::Values(Source{0x100, false}, Source{0x1000, false}, Source{0x100, true},
+                                           Source{0x1000, true}),
+                         [](const ::testing::TestParamInfo<Source>& p) {
+                             return std::string(p.param.compiled ? "Compiled" : "Built") + "Format" +
+                                    std::to_string(p.param.format);
+                         });
 
 class DddRecordTest : public DddTest {};
 
