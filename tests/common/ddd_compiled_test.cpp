@@ -127,6 +127,19 @@ TEST_F(DddCompiledTest, TheSampleModelsOpenAndReadWhole) {
     EXPECT_NE(logo, nullptr);
     if (logo) GlobalFree(logo);
     EXPECT_GT(ddd_GetNumOfData(&main_, 15), 10) << "the Tolm command list";
+    // Two-sided printing is guarded by a group of values: "elements short 2 3".
+    void* constraint = nullptr;
+    ASSERT_EQ(ddd_GetDataByIDX(DDD_LOAD_ALL, &main_, &companion_, 7, 1, 0, &constraint), DDD_OK);
+    DevmodeValue& guarded = static_cast<Constraints*>(constraint)->guarded.value;
+    EXPECT_EQ(guarded.type, DDD_VALUE_GROUPED);
+    ASSERT_EQ(DFILE_ExpandGroupedDevmodeValues(&main_, &guarded), DDD_OK);
+    EXPECT_EQ(guarded.type, 2);
+    ASSERT_EQ(guarded.count, 2);
+    SHORT values[2];
+    memcpy(values, guarded.data, sizeof values);
+    EXPECT_EQ(values[0], 2);
+    EXPECT_EQ(values[1], 3);
+    ddd_Free(&constraint, DDD_FREE_OWN_TYPE);
     EXPECT_EQ(ddd_GetPrinterInfo_orderedItem_Indirect(&main_, 5, 1, 0), 2u) << "colour";
     ddd_CloseFile(&main_, &companion_);
 
