@@ -1,0 +1,415 @@
+// The DDD container: version texts and format versions, the printer
+// information, the directory, stored strings and string-resource
+// references, the cursor, and damaged files (truncated at every byte,
+// dangling offsets, a wrong printer-information length).
+#include "fixtures/ddd/ddd_testing.h"
+
+#include <cstring>
+
+using namespace dddfix;
+using mrltest::kPoison;
+
+namespace {
+
+class DddFileTest : public DddTest {};
+
+// The u32 at an offset of built bytes, and a patch of it.
+uint32_t At32(const Bytes& b, size_t at) {
+    return (uint8_t)b[at] | ((uint8_t)b[at + 1] << 8) | ((uint8_t)b[at + 2] << 16) | ((uint32_t)(uint8_t)b[at + 3] << 24);
+}
+void Put32(Bytes& b, size_t at, uint32_t v) { b.replace(at, 4, U32(v)); }
+// Where the directory entry of the category at `position` keeps its offset.
+size_t DirectoryEntryOffset(const Bytes& b, int position) { return 228 + At32(b, 224) + 6 + 7 * position + 3; }
+
+TEST(DddVersionText, GrammarOfTheVersionText) {
+    struct Case {
+        const char* text;
+        bool valid;
+        int major, minor, build;
+    } cases[] = {
+        {"DDD:1.0.0", true, 1, 0, 0},
+        {"x:2.10.5", true, 2, 10, 5},
+        {"x:1.0.a", true, 1, 0, 0},        // the third part starts with a letter: build 0
+        {"x:..5", true, 0, 0, 5},          // empty numbers are 0
+        {"a:b:1.2.3", true, 0, 0, 1},      // one separator each: 'b', ':' and then "1.2.3" from '1'
+        {"x:1.2.65535", true, 1, 2, 65535},
+        {"x:255.255.7z", true, 255, 255, 7}, // the build ends at the first non-digit
+        {"DDD:1.0", false, 0, 0, 0},       // ends right after the second number
+        {"DDD:1.0.", false, 0, 0, 0},      // nothing after the second separator
+        {"DDD 1.0.0", false, 0, 0, 0},     // no colon
+        {"x:256.0.0", false, 0, 0, 0},     // major above 255
+        {"x:1.256.0", false, 0, 0, 0},     // minor above 255
+        {"x:1.2.65536", false, 0, 0, 0},   // build above 65535
+        {"x:1.2.99999999999999", false, 0, 0, 0},
+        {"", false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        char field[24] = {};
+        memcpy(field, c.text, strlen(c.text));
+        BYTE major = 0xEE, minor = 0xEE;
+        WORD build = 0xEEEE;
+        DddError status = dfile_ParseVersionText(field, &major, &minor, &build);
+        EXPECT_EQ(status, c.valid ? DDD_OK : DDD_ERR_FAILURE) << c.text;
+        if (c.valid && status == DDD_OK) {
+            EXPECT_EQ(major, c.major) << c.text;
+            EXPECT_EQ(minor, c.minor) << c.text;
+            EXPECT_EQ(build, c.build) << c.text;
+        }
+    }
+    // A field of 24 characters without NUL ends at the field's end.
+    char full[24];
+    memcpy(full, "VVVVVVVVVVVVVVVVVV:1.2.3", 24);
+    BYTE major = 0, minor = 0;
+    WORD build = 0;
+    EXPECT_EQ(dfile_ParseVersionText(full, &major, &minor, &build), DDD_OK);
+    EXPECT_EQ(build, 3);
+    memcpy(full, "VVVVVVVVVVVVVVVVVVV:1.2.", 24);
+    EXPECT_EQ(dfile_ParseVersionText(full, &major, &minor, &build), DDD_ERR_FAILURE) << "cut after the separator";
+    EXPECT_EQ(DFILE_PackVersion(2, 10, 5), 0x020A0005u);
+}
+
+TEST(DddVersionText, FormatVersionBytesAreSignedAndBigEndian) {
+    struct Case {
+        BYTE bytes[4];
+        DWORD value;
+    } cases[] = {
+        {{0, 0, 4, 0}, 1024},
+        {{0, 0, 0x10, 0}, 4096},
+        {{0, 0, 1, 0}, 256},
+        {{0, 0, 1, 0x80}, 128},          // 256 - 128
+        {{0xFF, 0xFF, 0xFF, 0xFF}, 0xFEFEFEFFu}, // each byte -1: -16843009
+        {{0x01, 0x02, 0x03, 0x04}, 0x01020304},
+    };
+    for (const Case& c : cases) EXPECT_EQ(dfile_FormatVersionOf(c.bytes), c.value);
+}
+
+TEST_F(DddFileTest, HeaderVersionsAreStoredInTheFile) {
+    File f;
+    f.versionText = "Model Data:3.4.56";
+    f.format = 0x0500;
+    ASSERT_EQ(Open(f), DDD_OK);
+    EXPECT_EQ(main_.packedVersion, 0x03040038u);
+    EXPECT_EQ(main_.formatVersion, 0x500u);
+    EXPECT_EQ(main_.kind, DFILE_MAIN);
+
+    ddd_CloseFile(&main_, &companion_);
+    f.versionText = "Model Data 3.4.56"; // no colon
+    EXPECT_EQ(Open(f), DDD_ERR_FAILURE);
+    EXPECT_FALSE(main_.isOpen) << "a bad version text leaves nothing open";
+}
+
+TEST_F(DddFileTest, PrinterInformationItems) {
+    File f;
+    f.Words(3, {});               // stored count 0: just its u16
+    f.Words(14, {7, 8, 9});       // stored u8 elements
+    f.Fixed(5, 2);
+    f.Fixed(26, 0x20400001);
+    f.Words(30, {0x101, 0x202});
+    f.Words(37, {9, 1, 13});
+    f.String(13, Str(""));
+    f.Strings(31, {Str("fax.frm")});
+    f.String(41, Str("Product text"));
+    ASSERT_EQ(Open(f), DDD_OK);
+
+    DWORD flags = kPoison;
+    EXPECT_EQ(ddd_GetPrinterInfo_orderedItem(&main_, 26, 4, 0, &flags), DDD_OK);
+    EXPECT_EQ(flags, 0x20400001u) << "the walk passes the empty item 3 and the u8 array of item 14";
+    EXPECT_EQ(ddd_GetPrinterInfo_orderedItem_Indirect(&main_, 5, 1, 0), 2u);
+    EXPECT_EQ(ddd_GetPrinterInfo_orderedItem_Indirect(&main_, 30, 2, 1), 0x202u);
+    EXPECT_EQ(ddd_GetPrinterInfo_orderedItem_Indirect(&main_, 14, 1, 2), 9u);
+
+    struct Bad {
+        int item;
+        WORD size;
+        WORD index;
+    } bad[] = {
+        {26, 2, 0},  // not the item's element size
+        {26, 4, 1},  // beyond the fixed count
+        {30, 2, 2},  // beyond the stored count
+        {3, 2, 0},   // an empty item
+        {13, 0, 0},  // a string item
+        {42, 4, 0},  // no such item
+        {-1, 4, 0},
+    };
+    for (const Bad& b : bad) {
+        BYTE out[8];
+        memset(out, 0xA5, sizeof out);
+        EXPECT_EQ(ddd_GetPrinterInfo_orderedItem(&main_, b.item, b.size, b.index, out), DDD_ERR_FAILURE)
+            << "item " << b.item;
+        EXPECT_EQ(out[0], 0xA5) << "nothing written for item " << b.item;
+        EXPECT_EQ(ddd_GetPrinterInfo_orderedItem_Indirect(&main_, b.item, b.size, b.index), 0u);
+    }
+
+    WORD count = 0xEEEE;
+    void* array = reinterpret_cast<void*>(kPoison);
+    ASSERT_EQ(ddd_GetPrinterInfo_allItems(&main_, 37, 2, &count, &array), DDD_OK);
+    ASSERT_EQ(count, 3);
+    EXPECT_EQ(static_cast<WORD*>(array)[2], 13);
+    GlobalFree(array);
+    EXPECT_EQ(ddd_GetPrinterInfo_allItems(&main_, 3, 2, &count, &array), DDD_OK);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(array, nullptr);
+    EXPECT_EQ(ddd_GetPrinterInfo_allItems(&main_, 37, 4, &count, &array), DDD_ERR_FAILURE);
+    EXPECT_EQ(array, nullptr);
+
+    LPWSTR s = reinterpret_cast<LPWSTR>(kPoison);
+    ASSERT_EQ(ddd_GetPrinterInfo_orderedString(&main_, 41, 0, &s), DDD_OK);
+    EXPECT_EQ(Text(s), "Product text");
+    GlobalFree(s);
+    ASSERT_EQ(ddd_GetPrinterInfo_orderedString(&main_, 13, 0, &s), DDD_OK) << "an empty element is an empty text";
+    EXPECT_EQ(Text(s), "");
+    GlobalFree(s);
+    EXPECT_EQ(ddd_GetPrinterInfo_orderedString(&main_, 31, 1, &s), DDD_ERR_FAILURE);
+    EXPECT_EQ(s, nullptr);
+    EXPECT_EQ(ddd_GetPrinterInfo_orderedString(&main_, 26, 0, &s), DDD_ERR_FAILURE) << "not a string item";
+    s = ddd_GetPrinterInfo_orderedString_Indirect(&main_, 31, 0);
+    EXPECT_EQ(Text(s), "fax.frm");
+    GlobalFree(s);
+    EXPECT_EQ(ddd_GetPrinterInfo_orderedString_Indirect(&main_, 31, 5), nullptr);
+}
+
+TEST_F(DddFileTest, TheDirectoryIsFoundAfterTheStoredLength) {
+    Bytes b = FullModel(0x1000).Build();
+    ASSERT_EQ(Open(b), DDD_OK);
+    EXPECT_EQ(ddd_GetNumOfData(&main_, 6), 1);
+    EXPECT_EQ(ddd_GetNumOfData(&main_, 17), 4);
+    ddd_CloseFile(&main_, &companion_);
+
+    // L seven bytes too long: each category reads the next one's entry
+    // (category 17 follows 6 in the directory order).
+    Put32(b, 224, At32(b, 224) + 7);
+    ASSERT_EQ(Open(b), DDD_OK);
+    EXPECT_EQ(ddd_GetNumOfData(&main_, 6), 4);
+    ddd_CloseFile(&main_, &companion_);
+
+    // An L that points past the file: no category is found.
+    Put32(b, 224, 0xFFFFFFF0u);
+    ASSERT_EQ(Open(b), DDD_OK);
+    EXPECT_EQ(ddd_GetNumOfData(&main_, 10), 0);
+    void* record = reinterpret_cast<void*>(kPoison);
+    EXPECT_EQ(ddd_GetDataByIndexX(DDD_LOAD_ALL, &main_, &companion_, 10, 1, &record), DDD_ERR_FAILURE);
+    EXPECT_EQ(record, nullptr);
+    EXPECT_EQ(ddd_GetNumOfData(&main_, 1), 0) << "the header is not in the directory";
+    EXPECT_EQ(ddd_GetNumOfData(&main_, 24), 0);
+}
+
+TEST_F(DddFileTest, DanglingOffsetsAreRefused) {
+    File f = FullModel(0x1000);
+    f.AddElsewhere(10, 77, 0x7FFFFFF0u, 2); // a main-file entry past the end
+    f.AddElsewhere(10, 78, 16, 1);          // a companion record, but there is no companion
+    f.Add(5, 2, Str("Bad size") + U16(99) + U16(0) + Ids({}) + Ids({}) + U8(0) + Str("")); // no SizeData 99
+    Bytes b = f.Build();
+    ASSERT_EQ(Open(b), DDD_OK);
+    struct Case {
+        WORD category, id;
+        DddError status;
+    } cases[] = {
+        {10, 77, DDD_ERR_FAILURE},
+        {10, 78, DDD_ERR_FAILURE},
+        {5, 2, DDD_ERR_NOT_FOUND},  // a size reference that names no SizeData fails the Tray
+        {10, 1234, DDD_ERR_NOT_FOUND},
+    };
+    for (const Case& c : cases) {
+        void* record = reinterpret_cast<void*>(kPoison);
+        EXPECT_EQ(ddd_GetDataByIDX(DDD_LOAD_ALL, &main_, &companion_, c.category, c.id, 0, &record), c.status)
+            << "category " << c.category << " id " << c.id << ": expected " << ddd_StatusName(c.status);
+        EXPECT_EQ(record, nullptr);
+    }
+    ddd_CloseFile(&main_, &companion_);
+
+    // A directory entry whose table would start past the end, even when the
+    // offset + 4 wraps in 32 bits.
+    for (uint32_t offset : {0xFFFFFFFEu, (uint32_t)b.size()}) {
+        Bytes broken = b;
+        Put32(broken, DirectoryEntryOffset(broken, 0), offset); // category 3
+        ASSERT_EQ(Open(broken), DDD_OK);
+        EXPECT_EQ(ddd_GetNumOfData(&main_, 3), 0);
+        void* record = nullptr;
+        EXPECT_EQ(ddd_GetDataByIndexX(DDD_LOAD_ALL, &main_, &companion_, 3, 1, &record), DDD_ERR_FAILURE);
+        EXPECT_EQ(ddd_GetNumOfData(&main_, 4), 1) << "other categories still read";
+        ddd_CloseFile(&main_, &companion_);
+    }
+
+    // A table whose count claims more entries than the file holds.
+    Bytes claims = b;
+    size_t table = At32(claims, DirectoryEntryOffset(claims, 8)) + 4; // category 10
+    claims.replace(table, 2, U16(0xFFFF));
+    ASSERT_EQ(Open(claims), DDD_OK);
+    EXPECT_EQ(ddd_GetNumOfData(&main_, 10), 0);
+}
+
+// Every prefix of a model is either refused on opening or gives for every
+// record a clean status; the cut always shows in at least one record.
+TEST_F(DddFileTest, EveryTruncationIsRefusedCleanly) {
+    for (uint32_t format : {0x100u, 0x1000u}) {
+        const Bytes full = FullModel(format).Build();
+        for (size_t n = 0; n <= full.size(); ++n) {
+            Bytes cut = full.substr(0, n);
+            DddError opened = Open(cut);
+            if (n < 224) {
+                ASSERT_EQ(opened, DDD_ERR_FAILURE) << "a file of " << n << " bytes has no header";
+                continue;
+            }
+            ASSERT_EQ(opened, DDD_OK) << n;
+            bool failed = false;
+            for (WORD category = 3; category <= 23; ++category) {
+                WORD count = ddd_GetNumOfData(&main_, category);
+                if (!count) failed = true;
+                for (WORD i = 1; i <= count; ++i) {
+                    for (int load : {DDD_LOAD_BRIEF, DDD_LOAD_ALL}) {
+                        void* record = nullptr;
+                        DddError status = ddd_GetDataByIndexX(load, &main_, &companion_, category, i, &record);
+                        if (status != DDD_OK) {
+                            failed = true;
+                            EXPECT_EQ(record, nullptr);
+                            continue;
+                        }
+                        ASSERT_EQ(ddd_Free(&record, DDD_FREE_OWN_TYPE), DDD_OK);
+                    }
+                }
+            }
+            for (int item = 1; item <= 41; ++item) {
+                LPWSTR s = nullptr;
+                if (ddd_GetPrinterInfo_orderedString(&main_, item, 0, &s) == DDD_OK) GlobalFree(s);
+            }
+            if (n < full.size()) {
+                EXPECT_TRUE(failed) << "format " << format << ": a cut at " << n << " went unseen";
+            } else {
+                EXPECT_EQ(ddd_GetNumOfData(&main_, 19), format >= 0x200 ? 1 : 0);
+            }
+            ddd_CloseFile(&main_, &companion_);
+        }
+    }
+}
+
+TEST_F(DddFileTest, TheCursorStaysInsideTheImage) {
+    ASSERT_EQ(Open(File()), DDD_OK);
+    const DWORD size = main_.size;
+    BYTE buf[8];
+    EXPECT_EQ(DFILE_Seek(&main_, 0, (LONG)size), DDD_OK) << "the end itself is a position";
+    EXPECT_EQ(DFILE_ReadFile(&main_, buf, 1), DDD_ERR_FAILURE);
+    EXPECT_EQ(main_.cursor, size);
+    EXPECT_EQ(DFILE_Seek(&main_, 0, (LONG)size + 1), DDD_ERR_FAILURE);
+    EXPECT_EQ(DFILE_Seek(&main_, DFILE_SEEK_RELATIVE, 1), DDD_ERR_FAILURE);
+    EXPECT_EQ(main_.cursor, size) << "a failed seek leaves the cursor";
+    EXPECT_EQ(DFILE_SeekBack(&main_, size + 1), DDD_ERR_FAILURE);
+    EXPECT_EQ(DFILE_SeekBack(&main_, size - 4), DDD_OK);
+    EXPECT_EQ(main_.cursor, 4u);
+    EXPECT_EQ(DFILE_Seek(&main_, DFILE_SEEK_RELATIVE, -5), DDD_ERR_FAILURE);
+    EXPECT_EQ(DFILE_ReadFile(&main_, buf, 0), DDD_ERR_FAILURE) << "a read of nothing fails";
+    EXPECT_EQ(DFILE_Seek(&main_, 0, 64), DDD_OK);
+    ASSERT_EQ(DFILE_ReadFile(&main_, buf, 4), DDD_OK);
+    EXPECT_EQ(memcmp(buf, "DDD ", 4), 0);
+    EXPECT_EQ(main_.cursor, 68u);
+    EXPECT_EQ(DFILE_Seek(&main_, 0, (LONG)size - 2), DDD_OK);
+    EXPECT_EQ(DFILE_ReadFile(&main_, buf, 4), DDD_ERR_FAILURE) << "a read that would pass the end";
+    EXPECT_EQ(main_.cursor, size - 2);
+
+    ASSERT_EQ(ddd_CloseFile(&main_, &companion_), DDD_ERR_FAILURE) << "no companion was open";
+    EXPECT_EQ(DFILE_Seek(&main_, 0, 0), DDD_ERR_FAILURE) << "closed";
+    EXPECT_EQ(DFILE_ReadFile(&main_, buf, 1), DDD_ERR_FAILURE);
+    EXPECT_EQ(DFILE_SeekBack(nullptr, 0), DDD_ERR_FAILURE);
+    EXPECT_EQ(DFILE_CloseFileX(&main_), DDD_ERR_FAILURE) << "already closed";
+}
+
+TEST_F(DddFileTest, PlainStoredStrings) {
+    ASSERT_EQ(Open(File()), DDD_OK);
+    struct Case {
+        Bytes stored;
+        const char* text;
+    } cases[] = {
+        {Bytes("\xBE\x9D\x9C\xFF", 4), "Abc"},
+        {Complemented("Abc").substr(0, 3), "Abc"},         // no NUL: the text ends with the bytes
+        {Complemented(std::string("Ab\0cd", 5)), "Ab"},    // the text ends at the first NUL
+        {Complemented("caf\xE9"), "caf\xC3\xA9"},          // the active ANSI code page (1252)
+        {Bytes("\xFF", 1), ""},
+    };
+    for (const Case& c : cases) {
+        LPWSTR text = nullptr;
+        WORD bytes = 0;
+        ASSERT_EQ(dfile_DecodeStoredString(&main_, (const BYTE*)c.stored.data(), (WORD)c.stored.size(), &text, &bytes),
+                  DDD_OK);
+        EXPECT_EQ(Text(text), c.text);
+        EXPECT_EQ(bytes, (lstrlenW(text) + 1) * 2) << "the size counts the terminator";
+        GlobalFree(text);
+    }
+    LPWSTR text = nullptr;
+    WORD bytes = 0;
+    EXPECT_EQ(dfile_DecodeStoredString(&main_, (const BYTE*)"x", 0, &text, &bytes), DDD_ERR_FAILURE);
+}
+
+TEST_F(DddFileTest, StringResourceReferences) {
+    UseFixtureDriverDirectory();
+    File f;
+    f.Strings(38, {Str("fakeres.dll"), Str("fakedrv.dll")});
+    f.String(32, Ref("fallback 1", 1, 9374));   // library 1, kept loaded
+    f.String(33, Ref("fallback 2", 2, 32767));  // library 2, loaded for this string
+    f.String(34, Ref("fallback 3", 1, 4242));   // an id the library lacks: empty
+    f.String(35, Ref("fallback 4", 3, 1));      // no third library: the fallback
+    f.String(40, Ref("no id", 1, 0));           // id 0: not a reference
+    f.String(41, Str("plain"));
+    f.companionName = "model.cmp";
+    File c;
+    c.String(32, Ref("companion fallback", 1, 16)); // the main file's library 1
+    Bytes companion = c.Build();
+    ASSERT_EQ(Open(f.Build(), &companion), DDD_OK);
+    struct Case {
+        DFILE* file;
+        int item;
+        const char* text;
+    } cases[] = {
+        {&main_, 32, "Driver Files"}, {&main_, 33, "fakeres.dll"}, {&main_, 34, ""},
+        {&main_, 35, "fallback 4"},   {&main_, 40, "no id"},       {&main_, 41, "plain"},
+        {&companion_, 32, "Paper Slot 07"},
+    };
+    for (const Case& k : cases) {
+        LPWSTR s = ddd_GetPrinterInfo_orderedString_Indirect(k.file, k.item, 0);
+        EXPECT_EQ(Text(s), k.text) << "item " << k.item;
+        GlobalFree(s);
+    }
+    ddd_CloseFile(&main_, &companion_);
+
+    // A first library that cannot be loaded turns references off for the
+    // pair: the second library, loadable, is not tried afterwards.
+    File g;
+    g.Strings(38, {Str("missing.dll"), Str("fakedrv.dll")});
+    g.String(32, Ref("first", 1, 16));
+    g.String(33, Ref("second", 2, 32767));
+    ASSERT_EQ(Open(g), DDD_OK);
+    LPWSTR s = ddd_GetPrinterInfo_orderedString_Indirect(&main_, 33, 0);
+    EXPECT_EQ(Text(s), "fakeres.dll") << "while references are allowed";
+    GlobalFree(s);
+    s = ddd_GetPrinterInfo_orderedString_Indirect(&main_, 32, 0);
+    EXPECT_EQ(Text(s), "first");
+    GlobalFree(s);
+    s = ddd_GetPrinterInfo_orderedString_Indirect(&main_, 33, 0);
+    EXPECT_EQ(Text(s), "second") << "references are off for the pair";
+    GlobalFree(s);
+    ddd_CloseFile(&main_, &companion_);
+
+    // An empty item 38, and a library name that carries a path, give the
+    // fallback.
+    for (const std::vector<Bytes>& libraries :
+         {std::vector<Bytes>{}, std::vector<Bytes>{Str("..\\fixture\\fakeres.dll")}}) {
+        File h;
+        h.Strings(38, libraries);
+        h.String(32, Ref("fallback", 1, 9374));
+        ASSERT_EQ(Open(h), DDD_OK);
+        s = ddd_GetPrinterInfo_orderedString_Indirect(&main_, 32, 0);
+        EXPECT_EQ(Text(s), "fallback");
+        GlobalFree(s);
+        ddd_CloseFile(&main_, &companion_);
+    }
+}
+
+TEST_F(DddFileTest, ReferencesWithoutADriverDirectoryGiveTheFallback) {
+    File f;
+    f.Strings(38, {Str("fakeres.dll")});
+    f.String(32, Ref("fallback", 1, 9374));
+    ASSERT_EQ(Open(f), DDD_OK);
+    LPWSTR s = ddd_GetPrinterInfo_orderedString_Indirect(&main_, 32, 0);
+    EXPECT_EQ(Text(s), "fallback");
+    GlobalFree(s);
+}
+
+} // namespace
