@@ -180,3 +180,8 @@ WINBASEAPI BOOL WINAPI EndPagePrinter(HANDLE hPrinter);
 WINBASEAPI BOOL WINAPI EndDocPrinter(HANDLE hPrinter);
 // Ends the document and deletes its capture file.
 WINBASEAPI BOOL WINAPI AbortPrinter(HANDLE hPrinter);
+
+// Modes of a user-interface driver's DrvConvertDevMode.
+#define CDM_CONVERT 0x01        // the DEVMODE into the driver's current form
+#define CDM_CONVERT351 0x02     // into the form of version 3.51 drivers
+#define CDM_DRIVER_DEFAULT 0x04 // the driver's default DEVMODE

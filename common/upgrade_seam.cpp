@@ -1,0 +1,84 @@
+// Nothing to upgrade: a DEVMODE is recognised as current by its key values
+// and copied; the older layouts, another model's DEVMODE and the defaults
+// wait for the upgrades.
+#include "upgrade_seam.h"
+
+#include "cddd_handle.h"
+#include "dma_catalog.h"
+#include "trv_records.h"
+
+#include <cstring>
+
+namespace {
+
+// Key items of a DEVMODE, read at their catalogue offsets.
+constexpr WORD kStructVersionId = 257;
+constexpr WORD kDriverVersionId = 258;
+constexpr WORD kModelNameId = 259;
+constexpr int kModelNameChars = 32; // the characters compared
+
+// The model name of the printer's description; NULL when the printer or its
+// description cannot be read.
+LPWSTR PrinterModel(LPCWSTR printerName) {
+    HANDLE printer = nullptr;
+    if (!OpenPrinterW(const_cast<LPWSTR>(printerName), &printer, nullptr)) return nullptr;
+    LPWSTR model = nullptr;
+    if (CdddHandle* cddd = cddd_Open(printer)) {
+        model = cdddGetModelName(cddd, nullptr);
+        cddd_Close(cddd);
+    }
+    ClosePrinter(printer);
+    return model;
+}
+
+bool WordAt(const DEVMODEW* dm, WORD id, WORD want) {
+    const DMA_ITEM* item = nullptr;
+    return dma_LookupItem(id, nullptr, &item) == DMA_OK &&
+           rec_GetWord(reinterpret_cast<const BYTE*>(dm) + item->dwOffset) == want;
+}
+
+// The first kModelNameChars characters of two names, without case.
+bool SameModel(const DEVMODEW* dm, LPCWSTR model) {
+    const DMA_ITEM* item = nullptr;
+    if (dma_LookupItem(kModelNameId, nullptr, &item) != DMA_OK) return false;
+    WCHAR stored[kModelNameChars + 1] = {};
+    WCHAR current[kModelNameChars + 1] = {};
+    // Bounded by the field: a DEVMODE from elsewhere may be unterminated.
+    DWORD fieldChars = item->dwMax / sizeof(WCHAR);
+    memcpy(stored, reinterpret_cast<const BYTE*>(dm) + item->dwOffset,
+           (fieldChars < kModelNameChars ? fieldChars : kModelNameChars) * sizeof(WCHAR));
+    lstrcpynW(current, model, kModelNameChars + 1);
+    return lstrcmpiW(stored, current) == 0;
+}
+
+// A DEVMODE of the current layout for this model. Its private part is read
+// only once its sizes say it has one of the current size.
+bool IsCurrent(const DEVMODEW* dm, LPCWSTR model) {
+    return dm->dmSize == TRV_PUBLIC_SIZE && dm->dmSpecVersion == DM_SPECVERSION &&
+           dm->dmDriverExtra == TRV_PRIVATE_SIZE && WordAt(dm, kStructVersionId, TRV_STRUCT_VERSION) &&
+           WordAt(dm, kDriverVersionId, TRV_DRIVER_VERSION) && SameModel(dm, model);
+}
+
+} // namespace
+
+int CommonConvertDevmode(LPCWSTR printerName, const DEVMODEW* in, DEVMODEW* out, LONG* size, DWORD mode) {
+    if (!size) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return CCDM_FAILED;
+    }
+    if (mode != CDM_CONVERT && mode != CDM_DRIVER_DEFAULT) return CCDM_FAILED;
+    if (*size < (LONG)TRV_DEVMODE_SIZE) {
+        *size = TRV_DEVMODE_SIZE;
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return CCDM_SHORT_BUFFER;
+    }
+    *size = TRV_DEVMODE_SIZE;
+    if (mode != CDM_CONVERT || !printerName || !in || !out) return CCDM_FAILED;
+    LPWSTR model = PrinterModel(printerName);
+    if (!model) return CCDM_FAILED;
+    bool current = IsCurrent(in, model);
+    GlobalFree(model);
+    if (!current) return CCDM_FAILED;
+    memmove(out, in, TRV_DEVMODE_SIZE);
+    return CCDM_COPIED;
+}

@@ -1,0 +1,28 @@
+// The seam of the version upgrades: the conversion of a stored DEVMODE into
+// the current layout of the printer's model, the work behind
+// DrvConvertDevMode. This version has nothing to upgrade: it takes a
+// DEVMODE of the current layout and model as it is and refuses every other
+// one; it builds no defaults. The module of the upgrades replaces this one
+// with the same function.
+#pragma once
+
+#include "win32.h"
+
+// Results of CommonConvertDevmode.
+#define CCDM_CONVERTED 1      // an older layout brought to the current one
+#define CCDM_COPIED 2         // already current: copied unchanged
+#define CCDM_DEFAULTS 3       // replaced by the model's defaults
+#define CCDM_SHORT_BUFFER (-1) // *size was too small: it now holds the size needed
+#define CCDM_FAILED (-2)       // nothing could be produced
+
+// Converts `in` into `out` for the printer named (mode CDM_CONVERT), or
+// gives the driver's default (CDM_DRIVER_DEFAULT). *size is the bytes of
+// `out`: below the DEVMODE's 1,572 bytes the answer is CCDM_SHORT_BUFFER
+// with ERROR_INSUFFICIENT_BUFFER; otherwise it becomes 1,572. A NULL size
+// fails with ERROR_INVALID_PARAMETER; a NULL DEVMODE, another mode, a
+// printer that cannot be opened or whose description cannot be read fail.
+// Here a DEVMODE is taken as it is (CCDM_COPIED, its first 1,572 bytes) when
+// its public size, specification version, private size, structure and
+// driver versions are the current ones and its model name is the printer's
+// (without case); anything else, and CDM_DRIVER_DEFAULT, fail.
+int CommonConvertDevmode(LPCWSTR printerName, const DEVMODEW* in, DEVMODEW* out, LONG* size, DWORD mode);

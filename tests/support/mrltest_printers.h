@@ -1,0 +1,45 @@
+// Printers of the stand-in spooler for tests: a driver whose files are the
+// build's (linked into the machine root's driver directory, together with
+// any fixture files a test names) and whose data file is a sample model, a
+// fixture or none, and a printer of that driver, handed back open.
+#pragma once
+
+#include "mrltest.h"
+
+#include <string>
+#include <vector>
+
+namespace mrltest {
+
+// The data files of the sample models in the build's driver folder.
+#define MRLTEST_COLOR_MODEL u"MRLCMFP.DDD" // colour multifunction model, with companion MRLCMFPS.DDD
+#define MRLTEST_MONO_MODEL u"MRLMONO.DDD"  // monochrome printer, with companion MRLMONOS.DDD
+
+struct TestPrinter {
+    std::u16string name = u"MRL Test Printer"; // printer and driver name
+    std::u16string port = u"C:\\test.prn";     // where its documents are captured
+    // The driver's data file: a bare file name in the driver directory (a
+    // sample model, or the name of one of `files`); empty for none.
+    std::u16string dataFile;
+    // Host files linked into the driver directory as they are named (a
+    // fixture model and its companion).
+    std::vector<std::string> files;
+    // The printer's DEVMODE (dmSize + dmDriverExtra bytes are kept); NULL
+    // for a printer without one.
+    const DEVMODEW* devMode = nullptr;
+};
+
+// Links every file of the build's driver folder, and `files`, into the
+// machine root's driver directory, leaving files already there. Links, not a
+// mount: a test may add files to the directory (a pre-configuration file)
+// without writing into the build. False (with a test failure) when the
+// directory is mounted elsewhere or a link cannot be made.
+bool LinkDriverDirectory(const std::vector<std::string>& files = {});
+
+// Installs the printer's driver and the printer (replacing a printer of the
+// same name) and returns its handle, opened with PRINTER_ALL_ACCESS; the
+// caller closes it with ClosePrinter. NULL with a test failure when a step
+// fails.
+HANDLE InstallTestPrinter(const TestPrinter& printer);
+
+} // namespace mrltest
