@@ -8,6 +8,8 @@
 // It copies no value; strings are compared where they lie, within their field.
 #include "ddm_favorite.h"
 
+#include "cdm_check.h"
+#include "cdm_values.h"
 #include "ddm_access.h"
 #include "ddm_ids.h"
 #include "dma_catalog.h"
@@ -54,43 +56,6 @@ bool IsCompared(WORD id) {
     return true;
 }
 
-// Stands in for the settings model's typed comparison cdmCompare until that
-// exists, with its rules: 0 equal, 1 a greater, -1 a smaller, 2 for an
-// unsupported type or a NULL string. Values lie as ddm_GetValue hands them
-// out; strings are compared by UTF-16 unit within maxBytes, their field:
-// an application's DEVMODE may hold a text without NUL.
-template <class T> int Order(T a, T b) { return a == b ? 0 : a > b ? 1 : -1; }
-template <class T> T As(const void* v) {
-    T t;
-    memcpy(&t, v, sizeof t);
-    return t;
-}
-
-int local_cdmCompare(WORD type, const void* a, const void* b, DWORD maxBytes) {
-    switch (type) {
-    case DDMTYPE_BOOL:
-    case DDMTYPE_LONG:
-    case DDMTYPE_FONTFIELD: return Order(As<LONG>(a), As<LONG>(b));
-    case DDMTYPE_SHORT: return Order(As<SHORT>(a), As<SHORT>(b));
-    case DDMTYPE_WORD: return Order(As<WORD>(a), As<WORD>(b));
-    case DDMTYPE_DWORD: return Order(As<DWORD>(a), As<DWORD>(b));
-    case DDMTYPE_BYTE: return Order(As<BYTE>(a), As<BYTE>(b));
-    case DDMTYPE_STRING: {
-        // By bytes: a text of the private part may start at an odd offset.
-        const BYTE* s = As<const BYTE*>(a);
-        const BYTE* t = As<const BYTE*>(b);
-        if (!s || !t) return 2;
-        for (DWORD i = 0; i + 1 < maxBytes; i += 2) {
-            WORD cs = rec_GetWord(s + i), ct = rec_GetWord(t + i);
-            if (cs != ct) return Order(cs, ct);
-            if (!cs) break;
-        }
-        return 0;
-    }
-    default: return 2;
-    }
-}
-
 // One item of both records: 1 when both reads work and the values agree.
 bool SameItem(const DMA_ITEM& item, TRVDEVMODE* a, TRVDEVMODE* b, PrinterData* pd) {
     WORD typeA, typeB;
@@ -98,7 +63,9 @@ bool SameItem(const DMA_ITEM& item, TRVDEVMODE* a, TRVDEVMODE* b, PrinterData* p
     DWORD_PTR valueA = 0, valueB = 0;
     if (ddm_GetValue(item.wDdmId, a, pd, &typeA, &sizeA, &valueA) != DMA_OK) return false;
     if (ddm_GetValue(item.wDdmId, b, pd, &typeB, &sizeB, &valueB) != DMA_OK) return false;
-    return typeA == typeB && local_cdmCompare(typeA, &valueA, &valueB, item.dwMax) == 0;
+    // Strings within their field: an application's DEVMODE may hold a
+    // text without NUL.
+    return typeA == typeB && cdmCompareBounded(typeA, &valueA, &valueB, item.dwMax) == CDM_COMPARE_EQUAL;
 }
 
 // Whether the record names a stamp. False when the name cannot be read.
@@ -113,6 +80,11 @@ bool ReadHasStamp(TRVDEVMODE* dm, PrinterData* pd, bool* hasStamp) {
 }
 
 } // namespace
+
+int wNTc_IsDevmodeOurs(const DEVMODEW* dm) {
+    static constexpr WORD kOurs[] = {DDM_SPECVERSION, DDM_SIZE, DDM_DRIVEREXTRA, DDM_PRIV_DRIVERVERSION};
+    return cdm_CheckOwnItems(nullptr, dm, nullptr, kOurs, (int)(sizeof kOurs / sizeof kOurs[0]));
+}
 
 int ddm_IsStampDdmId(WORD id) {
     return (id >= 297 && id <= 320) || (id >= 1286 && id <= 1288) || id == 1856 || id == 1857;

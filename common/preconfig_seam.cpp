@@ -24,3 +24,11 @@ int PreConfig_SetAllDataToDDM(PrCfgData* data, TRVDEVMODE* dm, PrinterData* pd, 
     (void)mode;
     return data ? 1 : 0;
 }
+
+int PreConfig_GetDefaultData(WORD id, PrCfgData* data, void* target, WORD* type) {
+    (void)id;
+    (void)target;
+    (void)type;
+    (void)data;
+    return 0;
+}

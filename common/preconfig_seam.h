@@ -22,3 +22,8 @@ int PreConfig_CloseFileEx(PrCfgData* data);
 // (either may be NULL): mode 0 the default and enforced values, mode 1 the
 // enforced ones only. 0 when the data is NULL, else 1.
 int PreConfig_SetAllDataToDDM(PrCfgData* data, TRVDEVMODE* dm, PrinterData* pd, int mode);
+// The pre-configured default or enforced value of an item, converted to the
+// item's value and stored into `target` (a value buffer) by *type
+// (cdmSetData). 1 when written; 0 when the data is NULL or holds nothing for
+// the item (here: always).
+int PreConfig_GetDefaultData(WORD id, PrCfgData* data, void* target, WORD* type);

@@ -1,0 +1,59 @@
+// Validity of settings: one item checked against the driver's rule or the
+// model's device description, the test whether a DEVMODE is this driver's
+// own for this model, the check of an application's public fields, and the
+// DEVMODE fields the driver supports on the running system. It changes no
+// record.
+//
+// An application's DEVMODE is outside input. What it declares, dmSize (its
+// public part) and dmDriverExtra (what follows), is taken as its size:
+// nothing is read beyond it, and a DEVMODE whose dmSize does not reach past
+// dmFields holds no readable field. Its texts need not end in a NUL within
+// their fields.
+#pragma once
+
+#include "cdm_tables.h"
+
+// ---------------------------------------------------------------- extent
+// The bytes an application's DEVMODE declares (dmSize + dmDriverExtra); 0
+// for NULL or a dmSize that does not cover the fixed header through dmFields.
+DWORD cdm_DevmodeExtent(const DEVMODEW* dm);
+// 1 when the item's field (block 0) lies within what the DEVMODE declares:
+// a public field within dmSize, a private one within the extent. 0 for NULL,
+// an item of another block or not in the catalogue.
+int cdm_DevmodeHolds(const DEVMODEW* dm, WORD id);
+
+// ---------------------------------------------------------------- one item
+// The request of cdmCheckData.
+struct CdmCheckRequest {
+    CdddHandle* cddd; // may be NULL: then only the driver's own rules can pass
+    WORD id;
+    TRVDEVMODE* dm;
+    PrinterData* pd;
+    WORD op; // CDM_OP_CHECK or CDM_OP_PUBLIC_CHECK
+};
+// Reads the item and checks it: by the handler of its record when the record
+// answers the op (the public check always goes to the handler), else valid
+// when the device description lists the value among the item's choices.
+// 1 valid; 0 invalid, unreadable, without row, or another op.
+int cdmCheckData(const CdmCheckRequest* request);
+
+// ---------------------------------------------------------------- a whole DEVMODE
+// 1 when the DEVMODE declares at least the driver's 1,572 bytes and every
+// item of `ids` passes cdmCheckData (CDM_OP_CHECK); else 0 (also for NULL).
+int cdm_CheckOwnItems(CdddHandle* cddd, const DEVMODEW* dm, PrinterData* pd, const WORD* ids, int count);
+// Whether the DEVMODE is this driver's own, for this model: its
+// specification version, public and private sizes, private driver version
+// and model name (items 2, 4, 5, 258, 259) pass the check.
+int cdm_IsDevmode(CdddHandle* cddd, const DEVMODEW* dm, PrinterData* pd);
+// For the public fields an application may set (items 7, 11, 12, 13, 15, 16,
+// 17, 18, 22, 23): cdmCheckData with `op`, 0 when the field lies outside
+// what the DEVMODE declares. 1 for any other id.
+int cdmPublicDataCheck(CdddHandle* cddd, const DEVMODEW* dm, PrinterData* pd, WORD id, WORD op);
+
+// ---------------------------------------------------------------- fields
+// The DM_ bits of the fields the driver supports on this system with the
+// requested mask bit (CDM_FIELD_DEFAULT or CDM_FIELD_ACCEPTED); the fields
+// that need colour management only when the system has it and the model names
+// a colour-management version. 1 with *fields; 0 on a system outside the four
+// families, when the system cannot be asked, or for a NULL output.
+int cdmGetFields(CdddHandle* cddd, DWORD* fields, WORD mask);

@@ -1,0 +1,146 @@
+// Typed values of the settings model. Values are read by bytes (memcpy):
+// a buffer may point into a record at an odd offset.
+#include "cdm_values.h"
+
+#include <cstring>
+
+namespace {
+
+template <class T> T As(const void* v) {
+    T t;
+    memcpy(&t, v, sizeof t);
+    return t;
+}
+
+template <class T> int Order(T a, T b) { return a == b ? CDM_COMPARE_EQUAL : a > b ? CDM_COMPARE_GREATER : CDM_COMPARE_SMALLER; }
+
+// No bound: the texts end in their NUL.
+constexpr DWORD kUnbounded = 0xFFFFFFFF;
+
+// Orders two texts by UTF-16 unit, looking at no more than maxBytes of
+// either. Read by bytes: a text of the private part may start at an odd
+// offset.
+int CompareTexts(const BYTE* s, const BYTE* t, DWORD maxBytes) {
+    for (DWORD i = 0; i + 1 < maxBytes; i += 2) {
+        WORD cs = rec_GetWord(s + i), ct = rec_GetWord(t + i);
+        if (cs != ct) return Order(cs, ct);
+        if (!cs) break;
+    }
+    return CDM_COMPARE_EQUAL;
+}
+
+} // namespace
+
+DWORD cdmSetParamSize(const void* value, WORD type, DWORD size) {
+    if (size != CDM_SIZE_COMPUTE) return size;
+    switch (type) {
+    case DDMTYPE_BOOL:
+    case DDMTYPE_LONG:
+    case DDMTYPE_DWORD:
+    case DDMTYPE_FONTFIELD: return 4;
+    case DDMTYPE_SHORT:
+    case DDMTYPE_WORD: return 2;
+    case DDMTYPE_BYTE: return 1;
+    case DDMTYPE_LOGFONT: return sizeof(LOGFONTW);
+    case DDMTYPE_STRING: {
+        LPCWSTR text = value ? As<LPCWSTR>(value) : nullptr;
+        return text ? (DWORD)(2 * lstrlenW(text) + 2) : 0;
+    }
+    default: return type; // no item takes it
+    }
+}
+
+LONG cdmDmConvertINT(WORD type, const void* value) { return (LONG)cdmDmConvertDWORD(type, value); }
+
+DWORD cdmDmConvertDWORD(WORD type, const void* value) {
+    if (!value) return 0;
+    switch (type) {
+    case DDMTYPE_BOOL:
+    case DDMTYPE_LONG:
+    case DDMTYPE_DWORD:
+    case DDMTYPE_FONTFIELD: return As<DWORD>(value);
+    case DDMTYPE_SHORT: return (DWORD)(LONG)As<SHORT>(value);
+    case DDMTYPE_WORD: return As<WORD>(value);
+    case DDMTYPE_BYTE: return As<BYTE>(value);
+    default: return 0;
+    }
+}
+
+WORD cdmDmConvertWORD(WORD type, const void* value) {
+    if (!value) return 0;
+    switch (type) {
+    case DDMTYPE_BOOL:
+    case DDMTYPE_SHORT:
+    case DDMTYPE_WORD:
+    case DDMTYPE_LONG:
+    case DDMTYPE_DWORD:
+    case DDMTYPE_FONTFIELD: return As<WORD>(value);
+    case DDMTYPE_BYTE: return As<BYTE>(value);
+    default: return 0;
+    }
+}
+
+int cdmSetData(WORD type, void* out, const void* value) {
+    if (!out || !value) return 0;
+    switch (type) {
+    case DDMTYPE_BOOL:
+    case DDMTYPE_LONG:
+    case DDMTYPE_DWORD:
+    case DDMTYPE_FONTFIELD: memcpy(out, value, 4); return 1;
+    case DDMTYPE_SHORT:
+    case DDMTYPE_WORD: memcpy(out, value, 2); return 1;
+    case DDMTYPE_BYTE: memcpy(out, value, 1); return 1;
+    case DDMTYPE_STRING: memcpy(out, value, sizeof(LPCWSTR)); return 1;
+    default: return 0;
+    }
+}
+
+int cdmCompare(WORD type, const void* a, const void* b) { return cdmCompareBounded(type, a, b, kUnbounded); }
+
+int cdmCompareBounded(WORD type, const void* a, const void* b, DWORD maxBytes) {
+    if (!a || !b) return CDM_COMPARE_UNUSABLE;
+    switch (type) {
+    case DDMTYPE_BOOL:
+    case DDMTYPE_LONG:
+    case DDMTYPE_FONTFIELD: return Order(As<LONG>(a), As<LONG>(b));
+    case DDMTYPE_SHORT: return Order(As<SHORT>(a), As<SHORT>(b));
+    case DDMTYPE_WORD: return Order(As<WORD>(a), As<WORD>(b));
+    case DDMTYPE_DWORD: return Order(As<DWORD>(a), As<DWORD>(b));
+    case DDMTYPE_BYTE: return Order(As<BYTE>(a), As<BYTE>(b));
+    case DDMTYPE_STRING: {
+        const BYTE* s = As<const BYTE*>(a);
+        const BYTE* t = As<const BYTE*>(b);
+        if (!s || !t) return CDM_COMPARE_UNUSABLE;
+        return CompareTexts(s, t, maxBytes);
+    }
+    default: return CDM_COMPARE_UNUSABLE;
+    }
+}
+
+LPWSTR cdmDmConvertStr(WORD type, const void* value, LPWSTR buffer) {
+    if (!value || !buffer) return nullptr;
+    switch (type) {
+    case DDMTYPE_BOOL:
+    case DDMTYPE_SHORT:
+    case DDMTYPE_WORD:
+    case DDMTYPE_LONG:
+    case DDMTYPE_DWORD:
+    case DDMTYPE_BYTE:
+    case DDMTYPE_FONTFIELD: wsprintfW(buffer, u"%d", cdmDmConvertINT(type, value)); return buffer;
+    case DDMTYPE_STRING: {
+        const BYTE* text = As<const BYTE*>(value);
+        if (!text) return nullptr;
+        // Within the buffer: the text may be a field without its NUL.
+        constexpr DWORD units = CDM_STR_BUFFER_BYTES / 2;
+        DWORD i = 0;
+        for (; i + 1 < units; ++i) {
+            WCHAR c = rec_GetWord(text + 2 * i);
+            if (!c) break;
+            buffer[i] = c;
+        }
+        buffer[i] = 0;
+        return buffer;
+    }
+    default: return nullptr;
+    }
+}
