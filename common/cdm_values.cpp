@@ -12,7 +12,24 @@ template <class T> T As(const void* v) {
     return t;
 }
 
-template <class T> int Order(T a, T b) { return a == b ? CDM_COMPARE_EQUAL : a > b ? CDM_COMPARE_GREATER : CDM_COMPARE_SMALLER; }
+template <class T> int Order(T a, T b) {
+    return a == b ? CDM_COMPARE_EQUAL : a > b ? CDM_COMPARE_GREATER : CDM_COMPARE_SMALLER;
+}
+
+// Bytes of a plain value of the type; 0 for strings, LOGFONTs and codes
+// that are no type.
+DWORD ScalarBytes(WORD type) {
+    switch (type) {
+    case DDMTYPE_BOOL:
+    case DDMTYPE_LONG:
+    case DDMTYPE_DWORD:
+    case DDMTYPE_FONTFIELD: return 4;
+    case DDMTYPE_SHORT:
+    case DDMTYPE_WORD: return 2;
+    case DDMTYPE_BYTE: return 1;
+    default: return 0;
+    }
+}
 
 // No bound: the texts end in their NUL.
 constexpr DWORD kUnbounded = 0xFFFFFFFF;
@@ -33,66 +50,39 @@ int CompareTexts(const BYTE* s, const BYTE* t, DWORD maxBytes) {
 
 DWORD cdmSetParamSize(const void* value, WORD type, DWORD size) {
     if (size != CDM_SIZE_COMPUTE) return size;
-    switch (type) {
-    case DDMTYPE_BOOL:
-    case DDMTYPE_LONG:
-    case DDMTYPE_DWORD:
-    case DDMTYPE_FONTFIELD: return 4;
-    case DDMTYPE_SHORT:
-    case DDMTYPE_WORD: return 2;
-    case DDMTYPE_BYTE: return 1;
-    case DDMTYPE_LOGFONT: return sizeof(LOGFONTW);
-    case DDMTYPE_STRING: {
+    if (type == DDMTYPE_LOGFONT) return sizeof(LOGFONTW);
+    if (type == DDMTYPE_STRING) {
         LPCWSTR text = value ? As<LPCWSTR>(value) : nullptr;
         return text ? (DWORD)(2 * lstrlenW(text) + 2) : 0;
     }
-    default: return type; // no item takes it
-    }
+    DWORD bytes = ScalarBytes(type);
+    return bytes ? bytes : type; // no item takes a type code as its size
 }
 
 LONG cdmDmConvertINT(WORD type, const void* value) { return (LONG)cdmDmConvertDWORD(type, value); }
 
 DWORD cdmDmConvertDWORD(WORD type, const void* value) {
     if (!value) return 0;
-    switch (type) {
-    case DDMTYPE_BOOL:
-    case DDMTYPE_LONG:
-    case DDMTYPE_DWORD:
-    case DDMTYPE_FONTFIELD: return As<DWORD>(value);
-    case DDMTYPE_SHORT: return (DWORD)(LONG)As<SHORT>(value);
-    case DDMTYPE_WORD: return As<WORD>(value);
-    case DDMTYPE_BYTE: return As<BYTE>(value);
-    default: return 0;
-    }
+    if (type == DDMTYPE_SHORT) return (DWORD)(LONG)As<SHORT>(value);
+    DWORD v = 0;
+    memcpy(&v, value, ScalarBytes(type)); // zero-extended; nothing for other types
+    return v;
 }
 
 WORD cdmDmConvertWORD(WORD type, const void* value) {
     if (!value) return 0;
-    switch (type) {
-    case DDMTYPE_BOOL:
-    case DDMTYPE_SHORT:
-    case DDMTYPE_WORD:
-    case DDMTYPE_LONG:
-    case DDMTYPE_DWORD:
-    case DDMTYPE_FONTFIELD: return As<WORD>(value);
-    case DDMTYPE_BYTE: return As<BYTE>(value);
-    default: return 0;
-    }
+    DWORD bytes = ScalarBytes(type);
+    WORD v = 0;
+    memcpy(&v, value, bytes < sizeof v ? bytes : sizeof v);
+    return v;
 }
 
 int cdmSetData(WORD type, void* out, const void* value) {
     if (!out || !value) return 0;
-    switch (type) {
-    case DDMTYPE_BOOL:
-    case DDMTYPE_LONG:
-    case DDMTYPE_DWORD:
-    case DDMTYPE_FONTFIELD: memcpy(out, value, 4); return 1;
-    case DDMTYPE_SHORT:
-    case DDMTYPE_WORD: memcpy(out, value, 2); return 1;
-    case DDMTYPE_BYTE: memcpy(out, value, 1); return 1;
-    case DDMTYPE_STRING: memcpy(out, value, sizeof(LPCWSTR)); return 1;
-    default: return 0;
-    }
+    DWORD bytes = type == DDMTYPE_STRING ? (DWORD)sizeof(LPCWSTR) : ScalarBytes(type);
+    if (!bytes) return 0;
+    memcpy(out, value, bytes);
+    return 1;
 }
 
 int cdmCompare(WORD type, const void* a, const void* b) { return cdmCompareBounded(type, a, b, kUnbounded); }
@@ -119,28 +109,21 @@ int cdmCompareBounded(WORD type, const void* a, const void* b, DWORD maxBytes) {
 
 LPWSTR cdmDmConvertStr(WORD type, const void* value, LPWSTR buffer) {
     if (!value || !buffer) return nullptr;
-    switch (type) {
-    case DDMTYPE_BOOL:
-    case DDMTYPE_SHORT:
-    case DDMTYPE_WORD:
-    case DDMTYPE_LONG:
-    case DDMTYPE_DWORD:
-    case DDMTYPE_BYTE:
-    case DDMTYPE_FONTFIELD: wsprintfW(buffer, u"%d", cdmDmConvertINT(type, value)); return buffer;
-    case DDMTYPE_STRING: {
-        const BYTE* text = As<const BYTE*>(value);
-        if (!text) return nullptr;
-        // Within the buffer: the text may be a field without its NUL.
-        constexpr DWORD units = CDM_STR_BUFFER_BYTES / 2;
-        DWORD i = 0;
-        for (; i + 1 < units; ++i) {
-            WCHAR c = rec_GetWord(text + 2 * i);
-            if (!c) break;
-            buffer[i] = c;
-        }
-        buffer[i] = 0;
+    if (ScalarBytes(type)) {
+        wsprintfW(buffer, u"%d", cdmDmConvertINT(type, value));
         return buffer;
     }
-    default: return nullptr;
+    if (type != DDMTYPE_STRING) return nullptr;
+    const BYTE* text = As<const BYTE*>(value);
+    if (!text) return nullptr;
+    // Within the buffer: the text may be a field without its NUL.
+    constexpr DWORD units = CDM_STR_BUFFER_BYTES / 2;
+    DWORD i = 0;
+    for (; i + 1 < units; ++i) {
+        WCHAR c = rec_GetWord(text + 2 * i);
+        if (!c) break;
+        buffer[i] = c;
     }
+    buffer[i] = 0;
+    return buffer;
 }

@@ -10,7 +10,6 @@
 #include "ddm_ids.h"
 
 #include <functional>
-#include <random>
 
 using namespace cdmtest;
 
@@ -104,15 +103,10 @@ TEST_F(CdmCheckTest, OnlyTheDriversOwnDevmodeOfThisModelIsOurs) {
     EXPECT_EQ(wNTc_IsDevmodeOurs(nullptr), 0);
 
     // Garbage of every declared size, each in a buffer of exactly that size.
-    std::mt19937 random(6);
-    for (int i = 0; i < 200; ++i) {
-        WORD dmSize = (WORD)(random() % 2000), extra = (WORD)(random() % 3000);
-        AppDevmode d(dmSize, extra, dmSize + extra < 72u ? 72u : (size_t)dmSize + extra);
-        for (size_t b = 0; b < d.size(); ++b)
-            if (b < 68 || b >= 72) d.bytes()[b] = (BYTE)random();
+    ForEachGarbageDevmode(6, 200, [&](AppDevmode& d, WORD dmSize, WORD extra) {
         EXPECT_EQ(cdm_IsDevmode(color_, d.get(), pd_.get()), 0) << dmSize << " + " << extra;
         EXPECT_EQ(wNTc_IsDevmodeOurs(d.get()), 0) << dmSize << " + " << extra;
-    }
+    });
 }
 
 TEST_F(CdmCheckTest, AnItemIsCheckedByTheDriversRuleOrTheDescription) {

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <random>
 
 using namespace cdmtest;
 
@@ -154,7 +153,8 @@ TEST_F(CdmMergeTest, ApplicationDevmodesMergeWhatTheDriverAccepts) {
         std::unique_ptr<AppDevmode> d(c.make(this));
         TRVDEVMODE target;
         EXPECT_EQ(Merge(d.get(), &target, c.op), 1) << c.what;
-        for (auto& a : c.after) EXPECT_EQ(Number(a.first, &target, pd_.get()), a.second) << c.what << ": item " << a.first;
+        for (auto& a : c.after)
+            EXPECT_EQ(Number(a.first, &target, pd_.get()), a.second) << c.what << ": item " << a.first;
         // What was taken is declared in the target's fields; nothing is dropped.
         DWORD incoming = cdm_DevmodeExtent(d->get()) ? d->get()->dmFields : 0;
         EXPECT_EQ(target.dmPublic.dmFields & ~defaults_.dmPublic.dmFields & ~incoming, 0u) << c.what;
@@ -163,16 +163,11 @@ TEST_F(CdmMergeTest, ApplicationDevmodesMergeWhatTheDriverAccepts) {
     }
 
     // Garbage of every declared size: no read past it, no private part taken.
-    std::mt19937 random(6);
-    for (int i = 0; i < 200; ++i) {
-        WORD dmSize = (WORD)(random() % 2000), extra = (WORD)(random() % 3000);
-        AppDevmode d(dmSize, extra, dmSize + extra < 72u ? 72u : (size_t)dmSize + extra);
-        for (size_t b = 0; b < d.size(); ++b)
-            if (b < 68 || b >= 72) d.bytes()[b] = (BYTE)random();
+    ForEachGarbageDevmode(6, 200, [&](AppDevmode& d, WORD dmSize, WORD extra) {
         TRVDEVMODE target;
         Merge(&d, &target);
         EXPECT_EQ(memcmp(target.dmPrivate, defaults_.dmPrivate, TRV_PRIVATE_SIZE), 0) << dmSize << " + " << extra;
-    }
+    });
 
     TRVDEVMODE target;
     EXPECT_EQ(Merge(nullptr, &target), 1) << "nothing to merge";
@@ -221,7 +216,8 @@ TEST_F(CdmMergeTest, AnOwnDevmodeBringsInOnlyPathsTheDriverRegistered) {
             CdmModifyRequest r = {color_, &target, d->get(), pd_.get(), nullptr, CDM_OP_PUBLIC_CHECK};
             ASSERT_EQ(cdm_ModifyDevmode(&r), 1);
             std::string want = c.taken ? Text((LPCWSTR)c.path) : Text((LPCWSTR)kept);
-            EXPECT_EQ(String(id, &target, pd_.get()), want) << id << ": " << (c.path ? Text((LPCWSTR)c.path) : "no NUL");
+            EXPECT_EQ(String(id, &target, pd_.get()), want)
+                << id << ": " << (c.path ? Text((LPCWSTR)c.path) : "no NUL");
             EXPECT_EQ(Number(DDM_PAGES_PER_SHEET, &target, pd_.get()), 2) << "the rest of the private part is taken";
         }
     }

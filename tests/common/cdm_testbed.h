@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -59,23 +60,21 @@ private:
     BYTE* buf_;
 };
 
-// An item's value as ddm_GetValue hands it out (a string's pointer), 0
-// with a test failure when it cannot be read.
-inline DWORD_PTR Get(WORD id, TRVDEVMODE* dm, PrinterData* pd) {
+// An item's value as ddm_GetValue hands it out (a string's pointer) and its
+// type; 0 with a test failure when it cannot be read.
+inline DWORD_PTR Get(WORD id, TRVDEVMODE* dm, PrinterData* pd, WORD* typeOut = nullptr) {
     WORD type = 0;
     DWORD size = 0;
     DWORD_PTR value = 0;
     WORD r = ddm_GetValue(id, dm, pd, &type, &size, &value);
     EXPECT_EQ(r, DMA_OK) << id << ": " << dma_ResultName(r);
+    if (typeOut) *typeOut = type;
     return value;
 }
 // A number item sign-extended by its presented type.
 inline LONG Number(WORD id, TRVDEVMODE* dm, PrinterData* pd) {
     WORD type = 0;
-    DWORD size = 0;
-    DWORD_PTR value = 0;
-    WORD r = ddm_GetValue(id, dm, pd, &type, &size, &value);
-    EXPECT_EQ(r, DMA_OK) << id << ": " << dma_ResultName(r);
+    DWORD_PTR value = Get(id, dm, pd, &type);
     return type == DDMTYPE_SHORT ? (LONG)(SHORT)value : (LONG)(DWORD)value;
 }
 inline std::string String(WORD id, TRVDEVMODE* dm, PrinterData* pd) {
@@ -95,6 +94,20 @@ inline void PutText(WORD id, const char16_t* text, TRVDEVMODE* dm, PrinterData* 
     DWORD size = (DWORD)(std::char_traits<char16_t>::length(text) + 1) * 2;
     WORD r = ddm_SetValue(id, dm, pd, DDMTYPE_STRING, size, &text);
     ASSERT_EQ(r, DMA_OK) << id << ": " << dma_ResultName(r);
+}
+
+// Garbage DEVMODEs of random declared sizes, each in a buffer of exactly
+// what it declares (at least the header that says so), its other bytes
+// random; `each` sees every one.
+template <class Each> void ForEachGarbageDevmode(unsigned seed, int count, Each each) {
+    std::mt19937 random(seed);
+    for (int i = 0; i < count; ++i) {
+        WORD dmSize = (WORD)(random() % 2000), extra = (WORD)(random() % 3000);
+        AppDevmode d(dmSize, extra, dmSize + extra < 72u ? 72u : (size_t)dmSize + extra);
+        for (size_t b = 0; b < d.size(); ++b)
+            if (b < offsetof(DEVMODEW, dmSize) || b >= offsetof(DEVMODEW, dmFields)) d.bytes()[b] = (BYTE)random();
+        each(d, dmSize, extra);
+    }
 }
 
 class CdmTest : public cdddtest::PrinterModelTest {
