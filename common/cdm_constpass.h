@@ -36,3 +36,29 @@ int cdmFindSkipDataByDdmID(SkipArray* array, WORD id, DWORD flag);
 // 1 when no flag is set (also for NULL); else 0 with the id of the first
 // flagged slot in *id (when given).
 int cdmIsSkipFlagOffAll(const SkipArray* array, WORD* id);
+
+// ---------------------------------------------------------------- the pass
+// Results of cdmAllDataConstUpdate.
+#define CDM_PASS_DONE 1     // no rule fired on an item that is not skipped
+#define CDM_PASS_AGAIN 2    // a rule fired: the caller runs the pass again
+#define CDM_PASS_FAILED (-1)
+
+// Clears the skip flags and walks every item in the order of the defaults
+// pass. An item the description offers with a selection method other than a
+// range or an input is evaluated at its current value (the defaults mode,
+// no changed ids, the rules of its value). When its rules fire: an item the
+// skip array holds is only flagged and the walk goes on; otherwise the item
+// becomes *lastId, and when it already was *lastId it enters the skip array
+// too, and the pass ends with CDM_PASS_AGAIN. So an item that keeps firing
+// ends at most two passes, then is only flagged.
+// *changed (when `changed` is given) receives the ChangedIdList of the last
+// evaluation (NULL when it collected none); the caller frees it with
+// GlobalFree. The lists of earlier evaluations of the pass are freed here;
+// what *changed held before the pass is the caller's.
+// CDM_PASS_FAILED for a NULL `lastId`, without memory, when an offered item
+// cannot be read or has no selection method, when an evaluation fails, when
+// the skip array is full (or NULL) for an item to enter it, or when the
+// evaluation's record cannot be freed. `resource` and `window` are not read:
+// no message is shown.
+int cdmAllDataConstUpdate(HINSTANCE resource, HANDLE hPrinter, CdddHandle* cddd, TRVDEVMODE* dm, PrinterData* pd,
+                          WORD** changed, HWND window, SkipArray* skip, WORD* lastId);
