@@ -31,8 +31,8 @@ constexpr DWORD kNameField = 64;      // device name, model name, face names
 constexpr DWORD kStampListField = 66; // the stamp name list
 constexpr DWORD kSlotNameBytes = 30;  // a user-defined paper's default name
 
-// The paper whose size the user-defined slots start with (A4) and the
-// setting whose papers are searched.
+// The paper whose size the user-defined slots start with: A4, an item of
+// the paper-size setting.
 constexpr WORD kSlotDefaultPaper = 9;
 
 // ---------------------------------------------------------------- the default header font

@@ -2,6 +2,8 @@
 // a buffer may point into a record at an odd offset.
 #include "cdm_values.h"
 
+#include "cnstutil_compare.h"
+
 #include <cstring>
 
 namespace {
@@ -17,19 +19,8 @@ template <class T> int Order(T a, T b) {
 }
 
 // Bytes of a plain value of the type; 0 for strings, LOGFONTs and codes
-// that are no type.
-DWORD ScalarBytes(WORD type) {
-    switch (type) {
-    case DDMTYPE_BOOL:
-    case DDMTYPE_LONG:
-    case DDMTYPE_DWORD:
-    case DDMTYPE_FONTFIELD: return 4;
-    case DDMTYPE_SHORT:
-    case DDMTYPE_WORD: return 2;
-    case DDMTYPE_BYTE: return 1;
-    default: return 0;
-    }
-}
+// that are no type. One table with the constraint engine's value widths.
+DWORD ScalarBytes(WORD type) { return type == DDMTYPE_STRING ? 0 : cnstUtil_ValueBytes(type); }
 
 // No bound: the texts end in their NUL.
 constexpr DWORD kUnbounded = 0xFFFFFFFF;
@@ -79,7 +70,7 @@ WORD cdmDmConvertWORD(WORD type, const void* value) {
 
 int cdmSetData(WORD type, void* out, const void* value) {
     if (!out || !value) return 0;
-    DWORD bytes = type == DDMTYPE_STRING ? (DWORD)sizeof(LPCWSTR) : ScalarBytes(type);
+    DWORD bytes = cnstUtil_ValueBytes(type); // a string's pointer-wide pointer
     if (!bytes) return 0;
     memcpy(out, value, bytes);
     return 1;

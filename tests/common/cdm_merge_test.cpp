@@ -22,6 +22,7 @@ public: // the case table's makers use Own and the defaults
         color_ = OpenColor();
         ASSERT_NE(color_, nullptr);
         ASSERT_EQ(DefaultsInChild(color_, &defaults_, pd_.get(), u"MRL"), 1);
+        Put(DDM_SCALE, 100, &defaults_, pd_.get()); // the model gives none: a refused scale must keep this
     }
     // Merges into a copy of the defaults; the target and the answer.
     int Merge(AppDevmode* incoming, TRVDEVMODE* target, WORD op = CDM_OP_PUBLIC_CHECK) {
@@ -94,7 +95,7 @@ TEST_F(CdmMergeTest, ApplicationDevmodesMergeWhatTheDriverAccepts) {
              });
          },
          CDM_OP_PUBLIC_CHECK,
-         {{DDM_ORIENTATION, 2}, {DDM_COPIES, 5}, {DDM_SCALE, 0}, {DDM_DUPLEX, 2}, {DDM_PAGES_PER_SHEET, 4},
+         {{DDM_ORIENTATION, 2}, {DDM_COPIES, 5}, {DDM_SCALE, 100}, {DDM_DUPLEX, 2}, {DDM_PAGES_PER_SHEET, 4},
           {DDM_COLORMODE, 2}}},
         {"ours with application zoom: scale taken",
          [](CdmMergeTest* t) {
@@ -113,7 +114,7 @@ TEST_F(CdmMergeTest, ApplicationDevmodesMergeWhatTheDriverAccepts) {
                              {DDM_MEDIATYPE, 0x100}, {DDM_DITHERTYPE, 7}});
          },
          CDM_OP_PUBLIC_CHECK,
-         {{DDM_ORIENTATION, 2}, {DDM_COPIES, 1}, {DDM_SCALE, 0}, {DDM_DUPLEX, 1}, {DDM_COLLATE, 0},
+         {{DDM_ORIENTATION, 2}, {DDM_COPIES, 1}, {DDM_SCALE, 100}, {DDM_DUPLEX, 1}, {DDM_COLLATE, 0},
           {DDM_DEFAULTSOURCE, 4}, {DDM_TTOPTION, 2}, {DDM_ICMINTENT, 3}, {DDM_MEDIATYPE, 0x100},
           {DDM_DITHERTYPE, 7}, {DDM_PAGES_PER_SHEET, 1}}},
         {"foreign without DM_DUPLEX: its valid duplex ignored",
