@@ -19,7 +19,8 @@ namespace plat __attribute__((visibility("default"))) {
 // A lone surrogate becomes U+FFFD and sets *replaced (when given).
 std::string ToUtf8(std::u16string_view s, bool* replaced = nullptr);
 std::string ToUtf8(const WCHAR* s); // NULL gives ""
-std::u16string ToU16(std::string_view utf8);
+// Invalid sequences become U+FFFD and set *replaced (when given).
+std::u16string ToU16(std::string_view utf8, bool* replaced = nullptr);
 size_t WLen(const WCHAR* s);
 // Simple case folding (ASCII, Latin-1, Latin Extended-A, Greek, Cyrillic), the
 // one rule for file names, registry names and lstrcmpiW.

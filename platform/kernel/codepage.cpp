@@ -132,58 +132,9 @@ bool IconvOne(iconv_t cd, const void* in, size_t inBytes, void* out, size_t outC
 // and became the default character. false when the host cannot convert the
 // code page at all.
 bool DecodeUtf8(const BYTE* s, size_t n, std::u16string& out, bool* clean) {
-    size_t i = 0;
-    while (i < n) {
-        BYTE b = s[i];
-        if (b < 0x80) {
-            out += (char16_t)b;
-            ++i;
-            continue;
-        }
-        size_t need;
-        uint32_t c;
-        BYTE lo = 0x80, hi = 0xBF; // range of the second byte
-        if (b >= 0xC2 && b <= 0xDF) {
-            need = 1;
-            c = b & 0x1F;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            need = 2;
-            c = b & 0x0F;
-            if (b == 0xE0) lo = 0xA0; // no overlong forms
-            if (b == 0xED) hi = 0x9F; // no surrogates
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            need = 3;
-            c = b & 0x07;
-            if (b == 0xF0) lo = 0x90;
-            if (b == 0xF4) hi = 0x8F; // nothing above U+10FFFF
-        } else {
-            out += u'\xFFFD';
-            *clean = false;
-            ++i;
-            continue;
-        }
-        // The longest valid start of a sequence becomes one U+FFFD.
-        size_t k = 1;
-        for (; k <= need && i + k < n; ++k) {
-            BYTE t = s[i + k];
-            if (t < (k == 1 ? lo : 0x80) || t > (k == 1 ? hi : 0xBF)) break;
-            c = (c << 6) | (t & 0x3F);
-        }
-        if (k <= need) {
-            out += u'\xFFFD';
-            *clean = false;
-            i += k;
-            continue;
-        }
-        i += k;
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out += (char16_t)(0xD800 + (c >> 10));
-            out += (char16_t)(0xDC00 + (c & 0x3FF));
-        } else {
-            out += (char16_t)c;
-        }
-    }
+    bool replaced = false;
+    out += plat::ToU16(std::string_view((const char*)s, n), &replaced);
+    if (replaced) *clean = false;
     return true;
 }
 

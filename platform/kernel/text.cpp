@@ -45,50 +45,57 @@ std::string ToUtf8(std::u16string_view s, bool* replaced) {
     return out;
 }
 
-std::u16string ToU16(std::string_view s) {
+// Strict UTF-8: overlong forms, surrogates and values above U+10FFFF are
+// invalid; the longest valid start of a bad sequence becomes one U+FFFD.
+std::u16string ToU16(std::string_view text, bool* replaced) {
+    const BYTE* s = (const BYTE*)text.data();
+    size_t n = text.size();
     std::u16string out;
-    out.reserve(s.size());
+    out.reserve(n);
     size_t i = 0;
-    while (i < s.size()) {
-        unsigned char b = (unsigned char)s[i];
-        uint32_t c;
-        size_t len;
+    while (i < n) {
+        BYTE b = s[i];
         if (b < 0x80) {
-            c = b;
-            len = 1;
-        } else if ((b & 0xE0) == 0xC0) {
+            out += (char16_t)b;
+            ++i;
+            continue;
+        }
+        size_t need;
+        uint32_t c;
+        BYTE lo = 0x80, hi = 0xBF; // range of the second byte
+        if (b >= 0xC2 && b <= 0xDF) {
+            need = 1;
             c = b & 0x1F;
-            len = 2;
-        } else if ((b & 0xF0) == 0xE0) {
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            need = 2;
             c = b & 0x0F;
-            len = 3;
-        } else if ((b & 0xF8) == 0xF0) {
+            if (b == 0xE0) lo = 0xA0; // no overlong forms
+            if (b == 0xED) hi = 0x9F; // no surrogates
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            need = 3;
             c = b & 0x07;
-            len = 4;
+            if (b == 0xF0) lo = 0x90;
+            if (b == 0xF4) hi = 0x8F; // nothing above U+10FFFF
         } else {
             out += u'\xFFFD';
+            if (replaced) *replaced = true;
             ++i;
             continue;
         }
-        if (i + len > s.size()) {
-            out += u'\xFFFD';
-            break;
-        }
-        bool ok = true;
-        for (size_t k = 1; k < len; ++k) {
-            unsigned char t = (unsigned char)s[i + k];
-            if ((t & 0xC0) != 0x80) {
-                ok = false;
-                break;
-            }
+        // The longest valid start of a sequence becomes one U+FFFD.
+        size_t k = 1;
+        for (; k <= need && i + k < n; ++k) {
+            BYTE t = s[i + k];
+            if (t < (k == 1 ? lo : 0x80) || t > (k == 1 ? hi : 0xBF)) break;
             c = (c << 6) | (t & 0x3F);
         }
-        if (!ok) {
+        if (k <= need) {
             out += u'\xFFFD';
-            ++i;
+            if (replaced) *replaced = true;
+            i += k;
             continue;
         }
-        i += len;
+        i += k;
         if (c >= 0x10000) {
             c -= 0x10000;
             out += (char16_t)(0xD800 + (c >> 10));
