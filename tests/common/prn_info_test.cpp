@@ -1,6 +1,7 @@
 // Level records of a printer of the stand-in spooler and of its driver,
 // fetched whole into global blocks; the calls that fail on the way.
 #include "mrltest.h"
+#include "mrltest_printers.h"
 #include "prn_info.h"
 
 #include <string>
@@ -9,30 +10,16 @@ using namespace mrltest;
 
 namespace {
 
-LPWSTR W(const char16_t* s) { return const_cast<LPWSTR>(s); }
 
 class PrnInfoTest : public RootTest {
 protected:
     void SetUp() override {
         RootTest::SetUp();
-        for (const char16_t* f : {u"mrlrender.so", u"mrlprops.so", u"model.ddd"})
-            WriteWinFile((std::u16string(PLAT_DRIVER_DIRECTORY) + u"\\" + f).c_str(), "dummy");
-        DRIVER_INFO_3W d{};
-        d.cVersion = 3;
-        d.pName = W(u"MRL Test Driver");
-        d.pEnvironment = W(u"Windows NT x86");
-        d.pDriverPath = W(u"mrlrender.so");
-        d.pDataFile = W(u"model.ddd");
-        d.pConfigFile = W(u"mrlprops.so");
-        ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, (LPBYTE)&d)) << plat_ErrorName(GetLastError());
-        PRINTER_INFO_2W p{};
-        p.pPrinterName = W(u"MRL Printer");
-        p.pPortName = W(u"LPT1:");
-        p.pDriverName = W(u"MRL Test Driver");
-        p.pPrintProcessor = W(u"WinPrint");
-        p.pDatatype = W(u"RAW");
-        printer_ = AddPrinterW(nullptr, 2, (LPBYTE)&p);
-        ASSERT_NE(printer_, nullptr) << plat_ErrorName(GetLastError());
+        ASSERT_TRUE(LinkDriverDirectory());
+        TestPrinter p;
+        p.dataFile = MRLTEST_MONO_MODEL;
+        printer_ = InstallTestPrinter(p);
+        ASSERT_NE(printer_, nullptr);
     }
     void TearDown() override {
         if (printer_) ClosePrinter(printer_);
@@ -47,17 +34,17 @@ TEST_F(PrnInfoTest, RecordsComeWholeInABlockOfTheirSize) {
     auto* printer = static_cast<PRINTER_INFO_2W*>(MyGetPrinter(printer_, 2));
     ASSERT_NE(printer, nullptr);
     EXPECT_EQ(GlobalSize(printer), needed);
-    EXPECT_EQ(std::u16string(printer->pPrinterName), u"MRL Printer");
-    EXPECT_EQ(std::u16string(printer->pDriverName), u"MRL Test Driver");
+    EXPECT_EQ(std::u16string(printer->pPrinterName), u"MRL Test Printer");
+    EXPECT_EQ(std::u16string(printer->pDriverName), u"MRL Test Printer");
     GlobalFree(printer);
 
     auto* driver = static_cast<DRIVER_INFO_2W*>(MyGetPrinterDriver(printer_, 2));
     ASSERT_NE(driver, nullptr);
-    EXPECT_EQ(std::u16string(driver->pDataFile), std::u16string(PLAT_DRIVER_DIRECTORY) + u"\\model.ddd");
+    EXPECT_EQ(std::u16string(driver->pDataFile), std::u16string(PLAT_DRIVER_DIRECTORY) + u"\\MRLMONO.DDD");
     GlobalFree(driver);
     auto* driver3 = static_cast<DRIVER_INFO_3W*>(MyGetPrinterDriver(printer_, 3));
     ASSERT_NE(driver3, nullptr);
-    EXPECT_EQ(std::u16string(driver3->pConfigFile), std::u16string(PLAT_DRIVER_DIRECTORY) + u"\\mrlprops.so");
+    EXPECT_EQ(std::u16string(driver3->pConfigFile), std::u16string(PLAT_DRIVER_DIRECTORY) + u"\\mrlprops.dll");
     GlobalFree(driver3);
 }
 
