@@ -1,6 +1,7 @@
 // Fixtures of the rendering library's tests.
 #include "render_fixture.h"
 
+#include "mrltest_printers.h"
 #include "xl_gs.h"
 
 using namespace mrltest;
@@ -10,34 +11,19 @@ namespace {
 
 LPWSTR W(const char16_t* s) { return const_cast<LPWSTR>(s); }
 
-#define DRIVER_FILE(name) PLAT_DRIVER_DIRECTORY u"\\" name
-const char16_t kDriver[] = u"MRL Render Test Driver";
 const char16_t kPrinterName[] = u"MRL Render Test Printer";
 
 } // namespace
 
 void PrinterTest::SetUp() {
     RootTest::SetUp();
-    for (const char16_t* f : {DRIVER_FILE(u"mrlrender.so"), DRIVER_FILE(u"mrlprops.so"), DRIVER_FILE(u"mrltest.ddd")})
-        WriteWinFile(f, "dummy");
     WriteWinFile(u"C:\\out\\keep.txt", "");
-    DRIVER_INFO_3W d{};
-    d.cVersion = 3;
-    d.pName = W(kDriver);
-    d.pEnvironment = W(u"Windows NT x86");
-    d.pDriverPath = W(u"mrlrender.so");
-    d.pDataFile = W(u"mrltest.ddd");
-    d.pConfigFile = W(u"mrlprops.so");
-    d.pDefaultDataType = W(u"RAW");
-    ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, (LPBYTE)&d)) << plat_ErrorName(GetLastError());
-    PRINTER_INFO_2W p{};
-    p.pPrinterName = W(kPrinterName);
-    p.pPortName = W(u"FILE:C:\\out\\job.prn");
-    p.pDriverName = W(kDriver);
-    p.pPrintProcessor = W(u"WinPrint");
-    p.pDatatype = W(u"RAW");
-    printer_ = AddPrinterW(nullptr, 2, (LPBYTE)&p);
-    ASSERT_NE(printer_, nullptr) << plat_ErrorName(GetLastError());
+    ASSERT_TRUE(LinkDriverDirectory());
+    TestPrinter p;
+    p.name = kPrinterName;
+    p.port = u"FILE:C:\\out\\job.prn";
+    printer_ = InstallTestPrinter(p);
+    ASSERT_NE(printer_, nullptr);
     DOC_INFO_1W doc{W(u"Render test"), nullptr, W(u"RAW")};
     ASSERT_NE(StartDocPrinterW(printer_, 1, (LPBYTE)&doc), 0u) << plat_ErrorName(GetLastError());
     WCHAR path[MAX_PATH] = {0};
