@@ -73,9 +73,11 @@ void OverlayUser(HANDLE hPrinter, PrinterData* work, WORD structVersion) {
         BYTE prnid[PRNID_BYTES];
         if (!getPRNID(hPrinter, prnid) && mayCreate && CrUsrReg_VqzCreatePRNID(hPrinter, prnid))
             setPRNID(writer, prnid);
-        if (LoadCurrentUserSettingInfo(hPrinter, &usi, USI_PART_ALL)) SetCurrentUserSettingInfo(work, &usi, USI_PART_ALL);
+        if (LoadCurrentUserSettingInfo(hPrinter, &usi, USI_PART_ALL))
+            SetCurrentUserSettingInfo(work, &usi, USI_PART_ALL);
     } else if (CurrentUserSettingInfoRegCheck(hPrinter)) {
-        if (LoadCurrentUserSettingInfo(hPrinter, &usi, USI_PART_ALL)) SetCurrentUserSettingInfo(work, &usi, USI_PART_ALL);
+        if (LoadCurrentUserSettingInfo(hPrinter, &usi, USI_PART_ALL))
+            SetCurrentUserSettingInfo(work, &usi, USI_PART_ALL);
     } else if (GetCurrentUserSettingInfo(hPrinter, work, &usi)) {
         SaveCurrentUserSettingInfo(writer, &usi, USI_PART_ALL);
     }
@@ -136,7 +138,8 @@ int pd_SetPrinterData(HANDLE hPrinter, PrinterData* record, int store) {
     if (!copy) return 0;
     memcpy(copy, record, sizeof(PrinterData));
     UserSettingInfo defaults = {};
-    int stored = SetDefaultCurrentUserSettingInfo(&defaults) && SetCurrentUserSettingInfo(copy, &defaults, USI_PART_ALL) &&
+    int stored = SetDefaultCurrentUserSettingInfo(&defaults) &&
+                 SetCurrentUserSettingInfo(copy, &defaults, USI_PART_ALL) &&
                  vqSavePrinterDataToRegistry(hPrinter, copy, sizeof(PrinterData), PD_KIND_PRINTERDATA);
     GlobalFree(copy);
     return stored;

@@ -6,6 +6,7 @@
 
 #include "pd_chunks.h"
 #include "pd_record.h"
+#include "upgrade_seam.h"
 #include "usr_key.h"
 #include "usr_settings.h"
 
@@ -130,8 +131,10 @@ TEST_F(PrinterDataTest, OlderNewerAndDamagedRecordsGiveTheDefaults) {
         std::function<void(PrinterData&)> make;
         DWORD length;
     } cases[] = {
-        {"an older driver before per-user storage", [](PrinterData& r) { r.wDriverVersion = 0x2000, r.wStructVersion = 0x4003; }, 4436},
-        {"an older driver with per-user storage", [](PrinterData& r) { r.wDriverVersion = 0x2100, r.wStructVersion = 0x5003; }, 4436},
+        {"an older driver before per-user storage",
+         [](PrinterData& r) { r.wDriverVersion = 0x2000, r.wStructVersion = 0x4003; }, 4436},
+        {"an older driver with per-user storage",
+         [](PrinterData& r) { r.wDriverVersion = 0x2100, r.wStructVersion = 0x5003; }, 4436},
         {"a newer driver", [](PrinterData& r) { r.wDriverVersion = 0x2104; }, 4436},
         {"the current driver, another layout", [](PrinterData& r) { r.wStructVersion = 0x4003; }, 4436},
         {"the current driver, another size", [](PrinterData& r) { r.wRecordSize = 4000; }, 4436},
@@ -151,6 +154,34 @@ TEST_F(PrinterDataTest, OlderNewerAndDamagedRecordsGiveTheDefaults) {
     StoreRaw(record);
     ASSERT_EQ(DeletePrinterDataW(printer_, (LPWSTR)u"PrinterData4"), (DWORD)ERROR_SUCCESS);
     EXPECT_TRUE(Same(*Read(), *defaults_)) << "a piece missing";
+}
+
+// The upgrade seam takes only a record of the current layout and model.
+TEST_F(PrinterDataTest, TheUpgradeSeamCopiesOnlyACurrentRecord) {
+    PrinterData record = *defaults_;
+    Put(5889, 1234, nullptr, &record);
+    PrinterData out;
+    memset(&out, 0xCC, sizeof out);
+    ASSERT_EQ(CommonConvertPrinterData(&record, &out, cddd_), CCPD_COPIED);
+    EXPECT_TRUE(Same(out, record));
+    struct Case {
+        const char* what;
+        std::function<void(PrinterData&)> make;
+    } cases[] = {
+        {"an older driver", [](PrinterData& r) { r.wDriverVersion = 0x2100; }},
+        {"another layout", [](PrinterData& r) { r.wStructVersion = 0x5003; }},
+        {"another size", [](PrinterData& r) { r.wRecordSize = 4000; }},
+        {"another model", [](PrinterData& r) { Put(5137, 77, nullptr, &r); }},
+    };
+    for (const Case& c : cases) {
+        PrinterData other = record;
+        c.make(other);
+        memset(&out, 0xCC, sizeof out);
+        EXPECT_EQ(CommonConvertPrinterData(&other, &out, cddd_), CCPD_FAILED) << c.what;
+        EXPECT_EQ(out.wRecordSize, 0xCCCC) << c.what << ": nothing written";
+    }
+    EXPECT_EQ(CommonConvertPrinterData(nullptr, &out, cddd_), CCPD_FAILED);
+    EXPECT_EQ(CommonConvertPrinterData(&record, &out, nullptr), CCPD_FAILED);
 }
 
 // A record from before per-user storage hands its per-user items to the
