@@ -1,9 +1,10 @@
-// Nothing to upgrade: a DEVMODE is recognised as current by its key values
-// and copied; the older layouts, another model's DEVMODE and the defaults
-// wait for the upgrades.
+// Nothing to upgrade: a DEVMODE or printer-data record is recognised as
+// current by its key values and copied; the older layouts, another model's
+// DEVMODE or record and the defaults wait for the upgrades.
 #include "upgrade_seam.h"
 
 #include "cddd_handle.h"
+#include "cdm_defaults.h"
 #include "dma_catalog.h"
 #include "trv_records.h"
 
@@ -16,6 +17,7 @@ constexpr WORD kStructVersionId = 257;
 constexpr WORD kDriverVersionId = 258;
 constexpr WORD kModelNameId = 259;
 constexpr int kModelNameChars = 32; // the characters compared
+constexpr WORD kModelIdId = 5137;    // the printer-data record's model id
 
 // The model name of the printer's description; NULL when the printer or its
 // description cannot be read.
@@ -81,4 +83,23 @@ int CommonConvertDevmode(LPCWSTR printerName, const DEVMODEW* in, DEVMODEW* out,
     if (!current) return CCDM_FAILED;
     memmove(out, in, TRV_DEVMODE_SIZE);
     return CCDM_COPIED;
+}
+
+int CommonConvertPrinterData(const PrinterData* stored, PrinterData* out, CdddHandle* cddd) {
+    if (!stored || !out || !cddd) return CCPD_FAILED;
+    if (stored->wDriverVersion != TRV_DRIVER_VERSION || stored->wStructVersion != TRV_STRUCT_VERSION ||
+        stored->wRecordSize != PRINTERDATA_SIZE)
+        return CCPD_FAILED;
+    // The model id, as the description's default gives it (0 when it has none).
+    WORD type = 0;
+    DWORD size = 0;
+    DWORD_PTR model = 0;
+    CdmDefaultQuery query = {cddd, kModelIdId, &type, &size, &model};
+    int found = cdmGetDefaultData(&query);
+    if (found == CDM_GETDEFAULT_FAILED) return CCPD_FAILED;
+    const DMA_ITEM* item = nullptr;
+    if (dma_LookupItem(kModelIdId, nullptr, &item) != DMA_OK) return CCPD_FAILED;
+    if (rec_GetWord(reinterpret_cast<const BYTE*>(stored) + item->dwOffset) != (WORD)model) return CCPD_FAILED;
+    memmove(out, stored, PRINTERDATA_SIZE);
+    return CCPD_COPIED;
 }

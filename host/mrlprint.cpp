@@ -1,8 +1,14 @@
 // mrlprint: the program that plays the spooler's and an application's part
 // around the driver package on this machine. "install" sets up a machine root
-// with the sample printer; "print" prints through it to a capture file.
-// It does not render yet: the job it writes is a single text line.
+// with the sample printers and their printer data; "print" prints through it
+// to a capture file. It does not render yet: the job it writes is a single
+// text line.
+#include "cddd_handle.h"
+#include "ddm_access.h"
+#include "pd_record.h"
 #include "platctl.h"
+#include "resource_lib.h"
+#include "usr_key.h"
 #include "win32.h"
 
 #include <cerrno>
@@ -64,7 +70,8 @@ void Usage(FILE* out) {
             "  install     set up the machine root with the sample printers \"MRL Sample\n"
             "              Color MFP\" and \"MRL Sample Mono\": the driver files from this\n"
             "              build in the driver directory, a driver and a printer per\n"
-            "              sample model, each printer's port a capture file\n"
+            "              sample model with its printer data, each printer's port a\n"
+            "              capture file\n"
             "  print       print the sample document on PRINTER (default: the colour\n"
             "              model); the output goes to FILE, else to a new capture file\n"
             "              named by the printer's port\n"
@@ -140,6 +147,57 @@ bool Has(const std::vector<std::string>& names, const char* name) {
     return false;
 }
 
+// The driver's settings code as the user-interface library runs it when a
+// printer is installed: the installed mrlprops as the driver module, which
+// names the resource library and the settings library. Until the library
+// exports its printer event, this program runs that code itself.
+class DriverSettings {
+public:
+    ~DriverSettings() {
+        if (!module_) return;
+        ddm_AccessEnd(); // matches ddm_AccessInit, whatever it answered
+        resource_finishToUse();
+        FreeLibrary(module_);
+    }
+    bool Start() {
+        WCHAR path[MAX_PATH];
+        DWORD needed = 0;
+        if (!GetPrinterDriverDirectoryW(nullptr, nullptr, 1, (LPBYTE)path, sizeof path, &needed)) return false;
+        static const WCHAR kModule[] = u"\\3\\mrlprops.dll"; // version-3 drivers
+        if (lstrlenW(path) + lstrlenW(kModule) >= MAX_PATH) return false;
+        lstrcatW(path, kModule);
+        module_ = LoadLibraryW(path);
+        if (!module_) return false;
+        resource_startToUse(module_, nullptr);
+        return ddm_AccessInit(module_) == 1;
+    }
+
+private:
+    HMODULE module_ = nullptr;
+};
+
+// What the printer-installation event does with a new printer's data: the
+// printer's identity, then its printer-data record read (which settles the
+// model's defaults) and stored in chunks, with the rendering library's name.
+int StorePrinterData(HANDLE printer) {
+    CdddHandle* cddd = cddd_Open(printer);
+    if (!cddd) return Fail("opening the printer's device description", GetLastError());
+    int status = 0;
+    BYTE prnid[PRNID_BYTES];
+    PrinterData* record = (PrinterData*)GlobalAlloc(GPTR, sizeof(PrinterData));
+    if (!record)
+        status = Fail("allocating the printer data", ERROR_NOT_ENOUGH_MEMORY);
+    else if (!getPRNID(printer, prnid) && !(CrUsrReg_VqzCreatePRNID(printer, prnid) && setPRNID(printer, prnid)))
+        status = Fail("making the printer's identity", GetLastError());
+    else if (!pd_GetPrinterData(printer, record, cddd))
+        status = Fail("reading the printer data", GetLastError());
+    else if (!pd_SetPrinterData(printer, record, 1))
+        status = Fail("storing the printer data", GetLastError());
+    GlobalFree(record);
+    cddd_Close(cddd);
+    return status;
+}
+
 // Adds (or replaces) the driver and the printer of one sample model.
 int InstallSample(const SamplePrinter& sample) {
     DRIVER_INFO_3W driver = {};
@@ -170,7 +228,9 @@ int InstallSample(const SamplePrinter& sample) {
     info.Attributes = PRINTER_ATTRIBUTE_LOCAL;
     HANDLE printer = AddPrinterW(nullptr, 2, (LPBYTE)&info);
     if (!printer) return Fail("adding the printer", GetLastError());
+    int status = StorePrinterData(printer);
     ClosePrinter(printer);
+    if (status) return status;
     char port[PATH_MAX];
     plat_HostPathOf(sample.port, port, sizeof port);
     printf("mrlprint: installed \"%s\"; its port is %s\n", U8(sample.name).c_str(), port);
@@ -186,6 +246,8 @@ int Install() {
             return 1;
         }
     CreateDirectoryW(u"C:\\MRL Output", nullptr);
+    DriverSettings driver;
+    if (!driver.Start()) return Fail("starting the driver's settings library", GetLastError());
     for (const SamplePrinter& sample : kSamples)
         if (int status = InstallSample(sample)) return status;
     printf("mrlprint: the machine root is %s; each document gets its own file beside its printer's port\n",

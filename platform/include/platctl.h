@@ -51,6 +51,9 @@ WINBASEAPI void plat_SetLocalTime(const SYSTEMTIME* time);
 // The next `count` calls (-1: every call) of the named stand-in function fail
 // as that function fails, with the given error.
 WINBASEAPI void plat_InjectFailure(const char* functionName, DWORD error, LONG count);
+// The same after the next `skip` calls, which still succeed: a failure part
+// of the way through a sequence of calls.
+WINBASEAPI void plat_InjectFailureAfter(const char* functionName, LONG skip, DWORD error, LONG count);
 // Clears every injected fault of any kind.
 WINBASEAPI void plat_ClearFaults(void);
 

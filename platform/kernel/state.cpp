@@ -20,6 +20,7 @@ namespace {
 struct FaultEntry {
     DWORD error;
     LONG count; // -1: forever
+    LONG skip;  // calls that still succeed before the failures start
 };
 
 struct WriteFault {
@@ -143,6 +144,10 @@ bool FaultDue(const char* functionName, DWORD* error) {
     std::lock_guard<std::recursive_mutex> g(s.lock);
     auto it = s.faults.find(functionName);
     if (it == s.faults.end() || it->second.count == 0) return false;
+    if (it->second.skip > 0) {
+        --it->second.skip;
+        return false;
+    }
     *error = it->second.error;
     if (it->second.count > 0 && --it->second.count == 0) s.faults.erase(it);
     RecomputeAnyFault(s);
@@ -295,9 +300,13 @@ WINBASEAPI void plat_SetLocalTime(const SYSTEMTIME* time) {
 }
 
 WINBASEAPI void plat_InjectFailure(const char* functionName, DWORD error, LONG count) {
+    plat_InjectFailureAfter(functionName, 0, error, count);
+}
+
+WINBASEAPI void plat_InjectFailureAfter(const char* functionName, LONG skip, DWORD error, LONG count) {
     if (!functionName || count == 0) return;
     std::lock_guard<std::recursive_mutex> g(St().lock);
-    St().faults[functionName] = FaultEntry{error, count};
+    St().faults[functionName] = FaultEntry{error, count, skip > 0 ? skip : 0};
     RecomputeAnyFault(St());
 }
 

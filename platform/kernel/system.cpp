@@ -1,7 +1,7 @@
 // What the system answers about itself: version and its tests, locale
-// information, user and computer names, the clock and time conversions,
-// MulDiv, process and thread ids, and the stand-in's own Windows environment
-// (fixed variables, not the host's environment). The machine's settings come
+// information, user and computer names, random bytes, the clock and time
+// conversions, MulDiv, process and thread ids, and the stand-in's own Windows
+// environment (fixed variables, not the host's environment). The machine's settings come
 // from plat::Settings(); nothing here changes them. Locales 0x0409 and 0x0411
 // only; with a fixed clock the machine keeps UTC, so local and system time
 // are the same.
@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <ctime>
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -466,6 +467,28 @@ WINBASEAPI BOOL WINAPI GetComputerNameW(LPWSTR lpBuffer, LPDWORD nSize) {
     std::copy(kComputerName, kComputerName + len + 1, lpBuffer);
     *nSize = len; // without the NUL
     return TRUE;
+}
+
+// ---------------------------------------------------------------- random numbers
+
+// The host's kernel random source, read until the buffer is full.
+WINBASEAPI BOOLEAN WINAPI SystemFunction036(PVOID RandomBuffer, ULONG RandomBufferLength) {
+    PLAT_FAULT_POINT(FALSE);
+    if (RandomBufferLength == 0) return TRUE;
+    if (!RandomBuffer) return FALSE;
+    int fd = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return FALSE;
+    BYTE* at = static_cast<BYTE*>(RandomBuffer);
+    ULONG left = RandomBufferLength;
+    while (left > 0) {
+        ssize_t got = read(fd, at, left);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        at += got;
+        left -= (ULONG)got;
+    }
+    close(fd);
+    return left == 0;
 }
 
 // ---------------------------------------------------------------- time

@@ -1,4 +1,8 @@
-// mrlprint as a user runs it: exit codes, messages and the capture file.
+// mrlprint as a user runs it: exit codes, messages, the printers' data and
+// the capture file.
+#include "platctl.h"
+#include "win32.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -8,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -70,6 +75,53 @@ TEST_F(MrlprintTest, InstallThenPrintWritesACaptureFile) {
     Outcome named = Mrlprint(Root() + " print -o " + out.string());
     ASSERT_EQ(named.status, 0) << named.output;
     EXPECT_TRUE(fs::exists(out));
+}
+
+// A printer-data value of an installed printer; empty when absent.
+std::vector<BYTE> PrinterValue(HANDLE printer, const char16_t* name) {
+    DWORD type = 0, needed = 0;
+    if (GetPrinterDataW(printer, (LPWSTR)name, &type, nullptr, 0, &needed) != ERROR_MORE_DATA) return {};
+    std::vector<BYTE> bytes(needed);
+    if (GetPrinterDataW(printer, (LPWSTR)name, &type, bytes.data(), needed, &needed) != ERROR_SUCCESS) return {};
+    return bytes;
+}
+
+WORD WordAt(const std::vector<BYTE>& b, size_t at) { return (WORD)(b[at] | (b[at + 1] << 8)); }
+
+// Each sample printer gets its printer-data record as the driver stores it:
+// six pieces under "PrinterDataSize", the model's defaults, an identity and
+// the rendering library's name.
+TEST_F(MrlprintTest, InstallStoresEachPrintersData) {
+    Outcome install = Mrlprint(Root() + " install");
+    ASSERT_EQ(install.status, 0) << install.output;
+    ASSERT_TRUE(plat_SetRoot(root_.string().c_str()));
+    std::vector<BYTE> ids;
+    for (const char16_t* name : {u"MRL Sample Color MFP", u"MRL Sample Mono"}) {
+        HANDLE printer = nullptr;
+        ASSERT_TRUE(OpenPrinterW((LPWSTR)name, &printer, nullptr)) << plat_ErrorName(GetLastError());
+        std::vector<BYTE> size = PrinterValue(printer, u"PrinterDataSize");
+        ASSERT_EQ(size.size(), 4u);
+        EXPECT_EQ(size[0] | (size[1] << 8), 4436);
+        std::vector<BYTE> record;
+        for (int n = 1; n <= 6; ++n) {
+            std::vector<BYTE> piece = PrinterValue(printer, (u"PrinterData" + std::u16string(1, u'0' + n)).c_str());
+            EXPECT_EQ(piece.size(), n < 6 ? 768u : 596u) << "piece " << n;
+            record.insert(record.end(), piece.begin(), piece.end());
+        }
+        ASSERT_EQ(record.size(), 4436u);
+        EXPECT_EQ(WordAt(record, 0), 4436) << "record size";
+        EXPECT_EQ(WordAt(record, 2), 0x5011) << "structure version";
+        EXPECT_EQ(WordAt(record, 4), 0x2103) << "driver version";
+        EXPECT_EQ(WordAt(record, 1758), 2100) << "the first user paper's default width";
+        std::vector<BYTE> id = PrinterValue(printer, u"PRNID");
+        EXPECT_EQ(id.size(), 16u);
+        ids.insert(ids.end(), id.begin(), id.end());
+        std::vector<BYTE> dll = PrinterValue(printer, u"SPLUserModePrinterDriver");
+        EXPECT_EQ(std::u16string((const char16_t*)dll.data(), dll.size() / 2), std::u16string(u"mrlrender.dll", 14));
+        ClosePrinter(printer);
+    }
+    ASSERT_EQ(ids.size(), 32u);
+    EXPECT_FALSE(std::equal(ids.begin(), ids.begin() + 16, ids.begin() + 16)) << "each printer its own identity";
 }
 
 TEST_F(MrlprintTest, FailuresAreReportedWithTheirExitCodes) {

@@ -179,6 +179,19 @@ TEST_F(MemoryTest, InjectedFailure) {
     HGLOBAL h = GlobalAlloc(GPTR, 8);
     EXPECT_NE(h, nullptr) << "the fault was for one call";
     GlobalFree(h);
+
+    // After two calls that still succeed, the next two fail, then none.
+    plat_InjectFailureAfter("GlobalAlloc", 2, ERROR_NOT_ENOUGH_MEMORY, 2);
+    const bool expected[] = {true, true, false, false, true};
+    for (int i = 0; i < 5; ++i) {
+        SetLastError(kPoison);
+        HGLOBAL g = GlobalAlloc(GPTR, 8);
+        EXPECT_EQ(g != nullptr, expected[i]) << "call " << i;
+        if (!expected[i]) {
+            EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY) << plat_ErrorName(GetLastError());
+        }
+        GlobalFree(g);
+    }
 }
 
 TEST_F(MemoryTest, HeapZeroesResizesAndKeepsInPlace) {

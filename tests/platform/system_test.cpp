@@ -1,6 +1,6 @@
 // What the system answers: version and its tests, locale information, user
-// and computer names, the clock and time conversions, MulDiv, the stand-in's
-// environment, the shell folders and the character-set table.
+// and computer names, random bytes, the clock and time conversions, MulDiv,
+// the stand-in's environment, the shell folders and the character-set table.
 #include "mrltest.h"
 
 #include <climits>
@@ -316,6 +316,26 @@ TEST_F(SystemTest, ComputerNameSizeRules) {
     ASSERT_TRUE(GetComputerNameW(buf, &size));
     EXPECT_EQ(std::u16string(buf), u"MRLHOST");
     EXPECT_EQ(size, 7u) << "without the NUL on success, unlike GetUserNameW";
+}
+
+TEST_F(SystemTest, RandomBytesFillTheWholeBufferAndDiffer) {
+    // Guard bytes after the buffer stay; two draws of 32 bytes differ.
+    BYTE a[40], b[40];
+    memset(a, 0xAB, sizeof a);
+    memset(b, 0xAB, sizeof b);
+    ASSERT_TRUE(RtlGenRandom(a, 32));
+    ASSERT_TRUE(RtlGenRandom(b, 32));
+    EXPECT_NE(memcmp(a, b, 32), 0);
+    for (int i = 32; i < 40; ++i) EXPECT_EQ(a[i], 0xAB) << "guard byte " << i;
+    int untouched = 0;
+    for (int i = 0; i < 32; ++i) untouched += a[i] == 0xAB;
+    EXPECT_LT(untouched, 8) << "the buffer is written, not left as it was";
+
+    EXPECT_TRUE(SystemFunction036(nullptr, 0)) << "nothing asked, nothing to fail";
+    EXPECT_FALSE(SystemFunction036(nullptr, 4));
+    plat_InjectFailure("SystemFunction036", ERROR_NOT_ENOUGH_MEMORY, 1);
+    EXPECT_FALSE(RtlGenRandom(a, 8));
+    EXPECT_TRUE(RtlGenRandom(a, 8)) << "one injected failure only";
 }
 
 TEST_F(SystemTest, ProcessAndThreadIds) {

@@ -469,6 +469,13 @@ WINBASEAPI LANGID WINAPI GetUserDefaultUILanguage(void);
 WINBASEAPI BOOL WINAPI GetUserNameW(LPWSTR lpBuffer, LPDWORD pcbBuffer);
 WINBASEAPI BOOL WINAPI GetComputerNameW(LPWSTR lpBuffer, LPDWORD nSize);
 
+// ---------------------------------------------------------------- random numbers (advapi32)
+// Fills the buffer with bytes from the system's cryptographic random source.
+// TRUE when all RandomBufferLength bytes were written; FALSE otherwise (a
+// NULL buffer with a length above 0 included). Windows names it RtlGenRandom.
+WINBASEAPI BOOLEAN WINAPI SystemFunction036(PVOID RandomBuffer, ULONG RandomBufferLength);
+#define RtlGenRandom SystemFunction036
+
 // ---------------------------------------------------------------- time
 WINBASEAPI void WINAPI GetLocalTime(LPSYSTEMTIME lpSystemTime);
 WINBASEAPI void WINAPI GetSystemTime(LPSYSTEMTIME lpSystemTime);
