@@ -4,6 +4,8 @@
 // default in chunked printer data).
 #include "usr_settings.h"
 
+#include "mrlres_ids.h"
+
 #include "cddd_handle.h"
 #include "ddm_access.h"
 #include "pd_chunks.h"
@@ -179,7 +181,7 @@ int SetDefaultCurrentUserSettingInfo(UserSettingInfo* usi) {
     memset(usi->doc, 0, sizeof usi->doc);
     memset(usi->prn, 0, sizeof usi->prn);
     WCHAR name[33] = {}; // at most 32 characters
-    if (LoadStringW(resource_get_hInstance(), IDS_USI_DEFAULT_USER_NAME, name, 33) <= 0) name[0] = 0;
+    if (LoadStringW(resource_get_hInstance(), IDS_DEFAULT_USER_NAME, name, 33) <= 0) name[0] = 0;
     for (WORD id : {5150, 5174}) {
         const UsiItem* row = Find(CurUser_PrnDataTable, id);
         CopyText(At(usi, *row), row->dwSize, reinterpret_cast<const BYTE*>(name), sizeof name);

@@ -64,10 +64,6 @@ extern const UsiItem CurUser_OldDataTable[21];
 #define USI_PART_DOCUMENT 2 // the document part only
 #define USI_PART_SHARED 3   // save and load: the printer-wide shared default; set: the document part
 
-// The string number of the resource library that the two default user
-// names (DDM 5150, 5174) take.
-#define IDS_USI_DEFAULT_USER_NAME 5052
-
 // ---------------------------------------------------------------- the record
 // The defaults: DDM 5150 and 5174 get resource string 5052 (at most 32
 // characters; empty when the resource library lacks it), every other item

@@ -5,6 +5,7 @@
 #define IDS_TEMPFILE_WRITE_ERROR 5  // a write to a temporary file failed; "%c" is the drive letter
 #define IDS_WARNING_CAPTION 6       // caption of warning boxes
 #define IDS_USRDEF_PAPER_NAME 16      // default name of a user-defined paper slot
+#define IDS_DEFAULT_USER_NAME 5052    // default of the per-user owner names (at most 32 characters)
 #define IDS_DEFAULT_FOLDER 9374       // the driver's folder under the common documents
 #define IDS_DEFAULT_FOLDER_FORMS 9377 // its sub-folder of form files
 #define IDS_DEFAULT_FOLDER_FAVORITES 9378 // its sub-folder of favorites files

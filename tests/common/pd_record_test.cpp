@@ -55,6 +55,15 @@ protected:
         return std::vector<BYTE>(id, id + PRNID_BYTES);
     }
     static bool Same(const PrinterData& a, const PrinterData& b) { return memcmp(&a, &b, sizeof a) == 0; }
+    // The record with the default per-user items written in: what is stored,
+    // and what a user without settings of their own reads back.
+    static std::unique_ptr<PrinterData> WithUserDefaults(const PrinterData& record) {
+        std::unique_ptr<PrinterData> out(new PrinterData(record));
+        UserSettingInfo usi;
+        EXPECT_EQ(SetDefaultCurrentUserSettingInfo(&usi), 1);
+        EXPECT_EQ(SetCurrentUserSettingInfo(out.get(), &usi, USI_PART_ALL), 1);
+        return out;
+    }
 
     HANDLE printer_ = nullptr;
     CdddHandle* cddd_ = nullptr;
@@ -69,7 +78,8 @@ TEST_F(PrinterDataTest, APrinterWithoutARecordGetsTheDefaultsStoredInChunksAndRe
     ASSERT_EQ(pd_SetPrinterData(printer_, first.get(), 1), 1);
     std::vector<BYTE> stored = Stored();
     ASSERT_EQ(stored.size(), sizeof(PrinterData));
-    EXPECT_EQ(memcmp(stored.data(), first.get(), stored.size()), 0);
+    std::unique_ptr<PrinterData> expected = WithUserDefaults(*first);
+    EXPECT_EQ(memcmp(stored.data(), expected.get(), stored.size()), 0) << "stored with the default user items";
     WCHAR name[40] = {};
     DWORD type = 0, needed = 0;
     ASSERT_EQ(GetPrinterDataW(printer_, (LPWSTR)u"SPLUserModePrinterDriver", &type, (LPBYTE)name, sizeof name, &needed),
@@ -80,11 +90,11 @@ TEST_F(PrinterDataTest, APrinterWithoutARecordGetsTheDefaultsStoredInChunksAndRe
 
     // Read back byte for byte; the read with full access settles the identity, once.
     std::unique_ptr<PrinterData> second = Read();
-    EXPECT_TRUE(Same(*second, *first));
+    EXPECT_TRUE(Same(*second, *expected));
     std::vector<BYTE> id = PrnId();
     EXPECT_EQ(id.size(), 16u);
     std::unique_ptr<PrinterData> third = Read();
-    EXPECT_TRUE(Same(*third, *first));
+    EXPECT_TRUE(Same(*third, *expected));
     EXPECT_EQ(PrnId(), id);
 }
 
@@ -217,7 +227,7 @@ TEST_F(PrinterDataTest, OnlyAReadWithFullAccessMakesTheIdentity) {
     HANDLE user = nullptr;
     ASSERT_TRUE(OpenPrinterW((LPWSTR)u"MRL Data Printer", &user, nullptr));
     std::unique_ptr<PrinterData> out = Read(user);
-    EXPECT_TRUE(Same(*out, *defaults_)) << "the record all the same";
+    EXPECT_TRUE(Same(*out, *WithUserDefaults(*defaults_))) << "the record all the same";
     EXPECT_TRUE(PrnId(user).empty());
     ClosePrinter(user);
 

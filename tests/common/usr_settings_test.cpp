@@ -7,6 +7,7 @@
 #include "pd_chunks.h"
 #include "usr_key.h"
 #include "usr_settings.h"
+#include "mrlres_ids.h"
 
 #include <cstring>
 
@@ -148,7 +149,7 @@ TEST_F(UserSettingsTest, DefaultsClearBothPartsAndKeepTheHead) {
     for (int i = 0; i < 74; ++i) ASSERT_EQ(raw[i], 0xAB) << "head byte " << i;
     EXPECT_EQ(usi.wPrnLength, 0xABAB);
     WCHAR name[33] = {};
-    if (LoadStringW(resource_get_hInstance(), IDS_USI_DEFAULT_USER_NAME, name, 33) <= 0) name[0] = 0;
+    if (LoadStringW(resource_get_hInstance(), IDS_DEFAULT_USER_NAME, name, 33) <= 0) name[0] = 0;
     EXPECT_EQ(FieldText(raw + 428, 66), std::u16string(name)) << "DDM 5150";
     EXPECT_EQ(FieldText(raw + 722, 66), std::u16string(name)) << "DDM 5174";
     EXPECT_EQ(FieldText(raw + 74, 50), u"");
