@@ -317,7 +317,9 @@ int cdmFormSearchBySize(const CdmPaperSearch* search, const CdmPaperDesc* wanted
 
 int cdmFormSearch(const CdmPaperSearch* search, const CdmPaperDesc* wanted, DWORD kind, CdmPaperDesc* found) {
     if (!search || !wanted || !found) return 0;
-    DWORD id = kind == CDM_SEARCH_ID ? wanted->id : kind == CDM_SEARCH_NAME ? FormIdByName(search, wanted->formName) : 0;
+    DWORD id = kind == CDM_SEARCH_ID     ? wanted->id
+               : kind == CDM_SEARCH_NAME ? FormIdByName(search, wanted->formName)
+                                         : 0;
     if (id == 0 || id > search->count) return 0;
     if (cdmIsFormDataInDDD(search, id, found)) return 1;
     WORD width = 0, length = 0;

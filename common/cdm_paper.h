@@ -106,9 +106,10 @@ struct CdmPaperSearch {
     const FORM_INFO_1W* forms;
     DWORD count;
 };
-// Forms whose name does not fit dmFormName, or whose size in tenths of a
-// millimetre is 0 or beyond a DEVMODE's 16-bit fields, are never found: a
-// DEVMODE could not hold them.
+// A form whose name does not fit dmFormName, or whose size in tenths of a
+// millimetre is 0 or beyond a DEVMODE's 16-bit fields, is never found as
+// itself: a DEVMODE could not hold it. Found by id or name, such a form of a
+// size in the custom-size range still gives that custom size.
 
 // Among the forms of the wanted size (cdddIsSamePaperSize), the first that
 // the description knows by name (cdddSamePaper) of: the form of the wanted

@@ -3,7 +3,7 @@
 // user-defined slots and their names; the custom-size range; the paper
 // fields written after a search, from an application's DEVMODE, in place and
 // from the printer's own DEVMODE; and the form name of a paper.
-#include "cdm_testbed.h"
+#include "cdm_papermodel.h"
 
 #include "cdm_paper.h"
 #include "ddm_ids.h"
@@ -33,12 +33,10 @@ struct Paper {
     const char16_t* name;
 };
 
-class CdmPaperTest : public CdmTest {
+class CdmPaperTest : public PaperModelTest {
 public: // the case tables' makers use the defaults
     void SetUp() override {
-        CdmTest::SetUp();
-        model_ = OpenPrinter(ModelPrinter(u"CDMPAPER.DDD", {Fixture("CDMPAPER.DDD")}), &printer_);
-        ASSERT_NE(model_, nullptr);
+        PaperModelTest::SetUp();
         AddForm(u"Office Sheet", 200000, 250000);
         AddForm(u"Card", 130000, 180000);
         AddForm(u"Big Card", 130400, 180300);
@@ -46,7 +44,6 @@ public: // the case tables' makers use the defaults
         AddForm(u"Huge Sheet", 400000, 600000);
         AddForm(u"User Defined3", 150000, 200000);
         AddForm(u"A form whose name is longer than dmFormName", 150000, 200000);
-        ASSERT_EQ(cdm_SetDefaultDevmode(model_, &defaults_, pd_.get(), u"MRL"), 1);
     }
     void AddForm(const char16_t* name, LONG cx, LONG cy) {
         FORM_INFO_1W form{FORM_USER, const_cast<LPWSTR>(name), {cx, cy}, {0, 0, cx, cy}};
@@ -76,10 +73,6 @@ public: // the case tables' makers use the defaults
         EXPECT_EQ(got.length, want.length) << what;
         EXPECT_EQ(Text(got.name), Text(want.name)) << what;
     }
-
-    CdddHandle* model_ = nullptr;
-    HANDLE printer_ = nullptr;
-    TRVDEVMODE defaults_ = {};
 };
 
 TEST_F(CdmPaperTest, SearchesFindTheFormTheDescriptionCanPrint) {
@@ -314,15 +307,12 @@ TEST_F(CdmPaperTest, UserDefinedSlotsHaveTheirItemsAndNames) {
 }
 
 // An application's DEVMODE of `dmSize` public bytes (and `extra` after),
-// the paper fields as given.
+// the paper fields as given and a form name that fills dmFormName as far
+// as it goes, without NUL when it is longer.
 AppDevmode* AppPaper(WORD dmSize, WORD extra, DWORD fields, SHORT paper, SHORT width, SHORT length,
                      const char16_t* name = nullptr) {
-    auto* d = new AppDevmode(dmSize, extra);
-    d->PutWord(offsetof(DEVMODEW, dmSpecVersion), 0x0401);
-    d->PutDword(offsetof(DEVMODEW, dmFields), fields);
-    d->PutWord(offsetof(DEVMODEW, dmPaperSize), (WORD)paper);
-    d->PutWord(offsetof(DEVMODEW, dmPaperWidth), (WORD)width);
-    d->PutWord(offsetof(DEVMODEW, dmPaperLength), (WORD)length);
+    AppDevmode* d = Foreign(fields, {{DDM_PAPERSIZE, paper}, {DDM_PAPERWIDTH, width}, {DDM_PAPERLENGTH, length}},
+                            dmSize, extra);
     for (size_t i = 0; name && name[i] && i < CCHFORMNAME; ++i)
         d->PutWord(offsetof(DEVMODEW, dmFormName) + 2 * i, name[i]);
     return d;
