@@ -1,14 +1,14 @@
-// The seam of the public-field module: the item handlers that the item
-// model's tables name, and the adjustments that follow the merge of an
-// application's DEVMODE. This version answers what the handlers' own rules
-// give for a default (op 1) and the two checks (ops 2 and 16) from the
-// device description, the system and the driver's record layout; it builds
-// no select list (ops 4 and 8 answer 0) and adjusts nothing after a merge.
-// The module of the public fields and papers replaces this one with the same
-// functions.
+// The item handlers of the public DEVMODE fields and of the few private and
+// printer-data items whose default or check the driver gives itself (the
+// handlers the item model's tables name), and the chain of adjustments that
+// follows the merge of an application's DEVMODE. Defaults (op 1) come from
+// the handlers' own rules, the device description, the system and the
+// record layout; the checks (ops 2 and 16) test a value read with
+// ddm_GetValue. The select lists (ops 4 and 8) are not built here: those ops
+// answer 0, as every op a handler does not answer.
 //
-// Calling form and parameter blocks: cdm_tables.h. An op a handler does not
-// answer gives 0.
+// Calling form and parameter blocks: cdm_tables.h. The settings kept in step
+// are cdm_public's, the papers cdm_paper's.
 #pragma once
 
 #include "cdm_tables.h"
@@ -45,8 +45,22 @@ int cdmDefineName(CdddHandle* cddd, WORD op, WORD id, void* block);     // 5929-
 
 // ---------------------------------------------------------------- after a merge
 // The adjustments after the public fields of `incoming` were merged into
-// `target` (papers, resolution and the settings kept in step with public
-// fields), given the fields accepted on this system and the incoming
-// dmFields. 1 / 0. This version changes nothing and answers 1.
+// `target`, given the fields accepted on this system and the incoming
+// dmFields, each step ending the chain with 0 when it fails (earlier steps
+// stay applied):
+// 1. a default source of 0 or less becomes DMBIN_AUTO when the input bin
+//    (265) is 258, else DMBIN_FORMSOURCE;
+// 2. when the accepted and incoming fields share a paper bit (DM_PAPERSIZE,
+//    DM_PAPERLENGTH, DM_PAPERWIDTH, DM_FORMNAME), the incoming paper is
+//    searched and written (cdmCheckAndModifyPaper with the incoming fields);
+// 3. when they share DM_PRINTQUALITY or DM_YRESOLUTION, the resolution: with
+//    CDM_OP_CHECK the incoming item 14 when the model offers that value, with
+//    CDM_OP_PUBLIC_CHECK an incoming dmPrintQuality above 0 as both print
+//    quality and Y resolution; a value taken sets both bits in dmFields, one
+//    not taken leaves the target as it was; another op fails;
+// 4. the settings kept in step: the font kind from dmTTOption, dmColor,
+//    DM_SCALE from application zoom, the input bin from the default source,
+//    the font threshold, and last the ICM method, whose answer is the chain's.
+// The incoming DEVMODE is read within what it declares.
 int cdmAdjustMergedDevmode(CdddHandle* cddd, TRVDEVMODE* target, const DEVMODEW* incoming, PrinterData* pd,
                            HANDLE hPrinter, DWORD acceptedFields, DWORD incomingFields, WORD op);

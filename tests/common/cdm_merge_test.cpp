@@ -156,10 +156,14 @@ TEST_F(CdmMergeTest, ApplicationDevmodesMergeWhatTheDriverAccepts) {
         EXPECT_EQ(Merge(d.get(), &target, c.op), 1) << c.what;
         for (auto& a : c.after)
             EXPECT_EQ(Number(a.first, &target, pd_.get()), a.second) << c.what << ": item " << a.first;
-        // What was taken is declared in the target's fields; nothing is dropped.
+        // What was taken is declared in the target's fields; nothing is dropped
+        // but DM_SCALE, which follows the application-zoom bit after a merge.
         DWORD incoming = cdm_DevmodeExtent(d->get()) ? d->get()->dmFields : 0;
+        DWORD kept = defaults_.dmPublic.dmFields & ~(DWORD)DM_SCALE;
         EXPECT_EQ(target.dmPublic.dmFields & ~defaults_.dmPublic.dmFields & ~incoming, 0u) << c.what;
-        EXPECT_EQ(target.dmPublic.dmFields & defaults_.dmPublic.dmFields, defaults_.dmPublic.dmFields) << c.what;
+        EXPECT_EQ(target.dmPublic.dmFields & kept, kept) << c.what;
+        EXPECT_EQ((target.dmPublic.dmFields & DM_SCALE) != 0, Number(DDM_APP_ZOOM, &target, pd_.get()) == 1)
+            << c.what;
         EXPECT_EQ(memcmp(target.nonDevData, defaults_.nonDevData, TRV_NONDEV_SIZE), 0) << c.what;
     }
 
