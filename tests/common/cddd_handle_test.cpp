@@ -273,7 +273,8 @@ TEST_F(CdddTest, PapersBySettingAndValue) {
         WORD lowerWidth, lowerLength, upperWidth, upperLength;
     } sizes[] = {
         {9, TRUE, 2100, 2970, 2100, 2970},
-        {256, TRUE, 900, 1390, 2970, 4320}, // the custom range
+        {262, TRUE, 900, 1390, 2970, 4320}, // the custom-size paper's range
+        {256, FALSE, 0, 0, 0, 0},            // the DEVMODE's custom size is no item value
         {10, FALSE, 0, 0, 0, 0},
     };
     for (const Size& s : sizes) {

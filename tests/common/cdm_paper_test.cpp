@@ -135,9 +135,13 @@ TEST_F(CdmPaperTest, SearchesFindTheFormTheDescriptionCanPrint) {
         {"names compare exactly", model_, {0, 0, 0, u"office sheet"}, N, nullptr, false, {}},
         {"an empty name", model_, {0, 0, 0, u""}, N, nullptr, false, {}},
         {"no kind", model_, {kA4, 2100, 2970, u"A4"}, 0, nullptr, false, {}},
-        // The samples: no paper 262, so no custom-size range.
+        // The samples: paper 262's imageable size with its margins is the custom range.
         {"colour: A6 by size", color, {0, 1050, 1480, nullptr}, S, nullptr, true, {kA6, 1050, 1480, u"A6"}},
-        {"colour: no custom range", color, {0, 1234, 2345, nullptr}, S, nullptr, false, {}},
+        {"colour: a custom size", color, {0, 1234, 2345, nullptr}, S, nullptr, true,
+         {DMPAPER_USER, 1234, 2345, nullptr}},
+        {"colour: the custom range's upper bounds", color, {0, 2970, 4320, nullptr}, S, nullptr, true,
+         {DMPAPER_USER, 2970, 4320, nullptr}},
+        {"colour: beyond the custom range", color, {0, 2971, 4320, nullptr}, S, nullptr, false, {}},
         {"colour: B5 by name", color, {0, 0, 0, u"B5 (JIS)"}, N, nullptr, true, {kB5, 1820, 2570, u"B5 (JIS)"}},
         {"mono: A3 by size", mono, {0, 2970, 4200, nullptr}, S, nullptr, false, {}},
         {"mono: A3 by id, a built-in form", mono, {kA3, 0, 0, nullptr}, I, nullptr, true,
@@ -186,8 +190,8 @@ TEST_F(CdmPaperTest, TheCustomRangeIsThePapersImageableSizeWithItsMargins) {
     } cases[] = {
         {model_, CDM_PAPER_CUSTOM_RANGE, 1, 896, 1406, 2966, 4336}, // left and right across, top and bottom down
         {model_, kA4, 1, 2100, 2970, 2100, 2970},
-        {mono, DMPAPER_USER, 1, 900, 1390, 2159, 3556},
-        {mono, CDM_PAPER_CUSTOM_RANGE, 0, 0, 0, 0, 0}, // the sample has no such paper
+        {mono, CDM_PAPER_CUSTOM_RANGE, 1, 900, 1390, 2159, 3556},
+        {mono, DMPAPER_USER, 0, 0, 0, 0, 0}, // the DEVMODE's custom size is no paper of the description
         {model_, 4000, 0, 0, 0, 0, 0},
         {nullptr, CDM_PAPER_CUSTOM_RANGE, 0, 0, 0, 0, 0},
     };

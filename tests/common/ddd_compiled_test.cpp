@@ -120,7 +120,7 @@ TEST_F(DddCompiledTest, TheSampleModelsOpenAndReadWhole) {
     ASSERT_EQ(ddd_GetDataByIDX(DDD_LOAD_ALL, &main_, &companion_, 5, 7, 0, &tray), DDD_OK);
     const WORD* paperId = nullptr;
     EXPECT_EQ(ddd_GetAcceptablePaperID(tray, 9, &paperId), DDD_OK);
-    EXPECT_EQ(*paperId, 256) << "the custom size, last of its nine papers";
+    EXPECT_EQ(*paperId, 262) << "the custom size, last of its nine papers";
     ddd_Free(&tray, DDD_FREE_OWN_TYPE);
     WORD w1 = 0, w2 = 0;
     BYTE* logo = ddd_GetPrinterLogoBitmap(&main_, &companion_, &w1, &w2);

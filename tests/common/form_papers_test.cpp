@@ -261,7 +261,8 @@ TEST_F(FormTest, TheDescriptionKnowsThePaperIdsItsPaperSizeSettingOffers) {
         BOOL offered;
     } cases[] = {
         {"mono A4", mono, 9, TRUE},
-        {"mono custom size", mono, 256, TRUE},
+        {"mono custom size", mono, 262, TRUE},
+        {"the DEVMODE's custom size is no item value", mono, 256, FALSE},
         {"mono A3", mono, 8, FALSE},
         {"mono A6", mono, 70, FALSE},
         {"colour A6", color, 70, TRUE},
@@ -303,7 +304,7 @@ TEST_F(FormTest, FormNumbersGiveDddPaperIds) {
         {"a built-in form the model lacks", mono, kA3, FORM_NOT_FOUND, 0},
         {"a built-in form named like no paper", mono, kA4Small, FORM_NOT_FOUND, 0},
         {"a user form named like no paper", mono, kOffice, FORM_NOT_FOUND, 0},
-        {"a user form named like a paper", mono, kCustom, FORM_FOUND, 256},
+        {"a user form named like a paper", mono, kCustom, FORM_FOUND, 262},
         {"a user form of the own model", own, kOwnOffice, FORM_FOUND, 302},
         {"a paper without a name ends the walk", own, kExecutive, 0, 0},
         // A read that fails ends the walk with its status: a missing record

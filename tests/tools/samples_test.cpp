@@ -111,8 +111,11 @@ TEST_F(ColourSampleTest, HoldsWhatTheColourMultifunctionModelOffers) {
     EXPECT_EQ(Info(p, 23), 1u) << "a fax-kind device";
     EXPECT_TRUE(Info(p, 26) & 0x40000) << "PJL dialect";
     EXPECT_EQ(EffectiveFormat(p.main.header.format), kFormatNewest);
-    for (uint16_t paper : {8, 9, 11, 70, 12, 13, 1, 5, 256}) EXPECT_TRUE(Find(p, 10, paper)) << "paper " << paper;
-    const Record* custom = Find(p, 17, Find(p, 10, 256)->fields[2].num);
+    for (uint16_t paper : {8, 9, 11, 70, 12, 13, 1, 5, 262}) EXPECT_TRUE(Find(p, 10, paper)) << "paper " << paper;
+    EXPECT_FALSE(Find(p, 10, 256)) << "256 is the DEVMODE's custom size, not a paper of the description";
+    const Record* customPaper = Find(p, 10, 262);
+    ASSERT_TRUE(customPaper) << "the custom-size paper";
+    const Record* custom = Find(p, 17, customPaper->fields[2].num);
     ASSERT_TRUE(custom);
     EXPECT_LT(custom->fields[0].a, custom->fields[1].a) << "the custom size is a range";
     for (uint16_t tray : {7, 1, 3, 265, 266, 4}) EXPECT_TRUE(Find(p, 5, tray)) << "input tray " << tray;
@@ -171,7 +174,7 @@ TEST_F(MonoSampleTest, IsAMonochromePrinterWithoutFax) {
     EXPECT_FALSE(ItemValues(p, 334).count(5)) << "no fax jobs";
     EXPECT_EQ(ItemValues(p, 14), (std::set<int64_t>{0x02580258, 0x04b004b0}));
     EXPECT_TRUE(Find(p, 5, 4)) << "bypass tray";
-    EXPECT_TRUE(Find(p, 10, 256)) << "custom size";
+    EXPECT_TRUE(Find(p, 10, 262)) << "custom size";
 }
 
 } // namespace
