@@ -54,26 +54,27 @@ WINBASEAPI LPSTR WINAPI lstrcpyA(LPSTR lpString1, LPCSTR lpString2) {
     return lpString1;
 }
 
+namespace {
 // iMaxLength <= 0 writes nothing: there is no room even for the NUL.
+template <class C> C* CopyBounded(C* to, const C* from, int iMaxLength) {
+    if (!to || !from) return NULL;
+    if (iMaxLength <= 0) return to;
+    int i = 0;
+    for (; i < iMaxLength - 1 && from[i]; ++i) to[i] = from[i];
+    to[i] = 0;
+    return to;
+}
+} // namespace
+
 WINBASEAPI LPWSTR WINAPI lstrcpynW(LPWSTR lpString1, LPCWSTR lpString2, int iMaxLength) {
     PLAT_FAULT_POINT(NULL);
-    if (!lpString1 || !lpString2) return NULL;
-    if (iMaxLength <= 0) return lpString1;
-    int i = 0;
-    for (; i < iMaxLength - 1 && lpString2[i]; ++i) lpString1[i] = lpString2[i];
-    lpString1[i] = 0;
-    return lpString1;
+    return CopyBounded(lpString1, lpString2, iMaxLength);
 }
 
 // Counts bytes, as Windows does: a double-byte character may be cut.
 WINBASEAPI LPSTR WINAPI lstrcpynA(LPSTR lpString1, LPCSTR lpString2, int iMaxLength) {
     PLAT_FAULT_POINT(NULL);
-    if (!lpString1 || !lpString2) return NULL;
-    if (iMaxLength <= 0) return lpString1;
-    int i = 0;
-    for (; i < iMaxLength - 1 && lpString2[i]; ++i) lpString1[i] = lpString2[i];
-    lpString1[i] = 0;
-    return lpString1;
+    return CopyBounded(lpString1, lpString2, iMaxLength);
 }
 
 WINBASEAPI LPWSTR WINAPI lstrcatW(LPWSTR lpString1, LPCWSTR lpString2) {

@@ -416,18 +416,22 @@ WINBASEAPI LONG WINAPI RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOption
 }
 
 // Windows documents that a NULL or empty sub-key gives back the handle passed
-// in, not a new one: the caller must then close it only once.
+// in, not a new one: the caller must then close it only once. Called locked.
+namespace {
+LONG SameKey(HKEY hKey, PHKEY phkResult) {
+    Target t;
+    LONG rc = Resolve(hKey, t);
+    if (rc == ERROR_KEY_DELETED) rc = ERROR_SUCCESS;
+    *phkResult = rc ? nullptr : hKey;
+    return rc;
+}
+} // namespace
+
 WINBASEAPI LONG WINAPI RegOpenKeyW(HKEY hKey, LPCWSTR lpSubKey, PHKEY phkResult) {
     PLAT_FAULT_POINT_CODE();
     if (!phkResult) return ERROR_INVALID_PARAMETER;
     auto g = Lock();
-    if (!lpSubKey || !*lpSubKey) {
-        Target t;
-        LONG rc = Resolve(hKey, t);
-        if (rc == ERROR_KEY_DELETED) rc = ERROR_SUCCESS;
-        *phkResult = rc ? nullptr : hKey;
-        return rc;
-    }
+    if (!lpSubKey || !*lpSubKey) return SameKey(hKey, phkResult);
     return OpenKeyImpl(hKey, lpSubKey, MAXIMUM_ALLOWED, phkResult);
 }
 
@@ -449,13 +453,7 @@ WINBASEAPI LONG WINAPI RegCreateKeyW(HKEY hKey, LPCWSTR lpSubKey, PHKEY phkResul
     PLAT_FAULT_POINT_CODE();
     if (!phkResult) return ERROR_INVALID_PARAMETER;
     auto g = Lock();
-    if (!lpSubKey || !*lpSubKey) {
-        Target t;
-        LONG rc = Resolve(hKey, t);
-        if (rc == ERROR_KEY_DELETED) rc = ERROR_SUCCESS;
-        *phkResult = rc ? nullptr : hKey;
-        return rc;
-    }
+    if (!lpSubKey || !*lpSubKey) return SameKey(hKey, phkResult);
     return CreateKeyImpl(hKey, lpSubKey, MAXIMUM_ALLOWED, phkResult, nullptr);
 }
 

@@ -197,10 +197,8 @@ int Format(C* lpOut, const C* fmt, va_list& ap) {
     return (int)out.n;
 }
 
-} // namespace
-
-WINBASEAPI int WINAPI wvsprintfW(LPWSTR lpOut, LPCWSTR lpFmt, va_list arglist) {
-    PLAT_FAULT_POINT(0);
+// The va_list forms: the caller's list is copied, so it is not used up.
+template <class C> int FormatList(C* lpOut, const C* lpFmt, va_list arglist) {
     if (!lpOut || !lpFmt) return 0;
     va_list ap;
     va_copy(ap, arglist);
@@ -209,32 +207,32 @@ WINBASEAPI int WINAPI wvsprintfW(LPWSTR lpOut, LPCWSTR lpFmt, va_list arglist) {
     return n;
 }
 
+} // namespace
+
+WINBASEAPI int WINAPI wvsprintfW(LPWSTR lpOut, LPCWSTR lpFmt, va_list arglist) {
+    PLAT_FAULT_POINT(0);
+    return FormatList(lpOut, lpFmt, arglist);
+}
+
 WINBASEAPI int WINAPIV wsprintfW(LPWSTR lpOut, LPCWSTR lpFmt, ...) {
     PLAT_FAULT_POINT(0);
-    if (!lpOut || !lpFmt) return 0;
     va_list ap;
     va_start(ap, lpFmt);
-    int n = Format(lpOut, lpFmt, ap);
+    int n = FormatList(lpOut, lpFmt, ap);
     va_end(ap);
     return n;
 }
 
 WINBASEAPI int WINAPI wvsprintfA(LPSTR lpOut, LPCSTR lpFmt, va_list arglist) {
     PLAT_FAULT_POINT(0);
-    if (!lpOut || !lpFmt) return 0;
-    va_list ap;
-    va_copy(ap, arglist);
-    int n = Format(lpOut, lpFmt, ap);
-    va_end(ap);
-    return n;
+    return FormatList(lpOut, lpFmt, arglist);
 }
 
 WINBASEAPI int WINAPIV wsprintfA(LPSTR lpOut, LPCSTR lpFmt, ...) {
     PLAT_FAULT_POINT(0);
-    if (!lpOut || !lpFmt) return 0;
     va_list ap;
     va_start(ap, lpFmt);
-    int n = Format(lpOut, lpFmt, ap);
+    int n = FormatList(lpOut, lpFmt, ap);
     va_end(ap);
     return n;
 }
