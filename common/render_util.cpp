@@ -1,6 +1,9 @@
 // Memory and string routines of the rendering library.
 #include "render_util.h"
 
+#include "cddd_handle.h"
+#include "ddd_api.h"
+
 #include <cstring>
 
 void* MEMREALLOC(void* block, DWORD oldSize, DWORD newSize) {
@@ -65,5 +68,25 @@ LPWSTR MyGetDriverDirectory(HANDLE hPrinter) {
         }
     }
     GlobalFree(raw);
+    return result;
+}
+
+LPWSTR MakeDllFullPath(HANDLE hPrinter, int index) {
+    LPWSTR directory = MyGetDriverDirectory(hPrinter);
+    if (!directory) return nullptr;
+    LPWSTR result = nullptr;
+    LPWSTR name = nullptr;
+    CdddHandle* ddd = cddd_Open(hPrinter);
+    if (ddd && ddd_GetDLLName(ddd->main, index, &name) == DDD_OK && name && *name) {
+        int length = lstrlenW(directory) + lstrlenW(name) + 1;
+        result = (LPWSTR)GlobalAlloc(GPTR, length * sizeof(WCHAR));
+        if (result) {
+            lstrcpyW(result, directory);
+            lstrcatW(result, name);
+        }
+    }
+    if (name) GlobalFree(name);
+    if (ddd) cddd_Close(ddd);
+    GlobalFree(directory);
     return result;
 }

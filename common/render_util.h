@@ -1,5 +1,5 @@
 // Memory and string routines of the rendering library, and the directory of
-// the printer's driver files.
+// the printer's driver files and the paths of its libraries.
 #pragma once
 
 #include "win32.h"
@@ -24,3 +24,8 @@ LPWSTR CopyStringW(LPWSTR dst, LPCWSTR src, int count);
 // level-2 record up to and including the last backslash before the first
 // ".DLL" (without case). A new global block the caller frees; NULL when none.
 LPWSTR MyGetDriverDirectory(HANDLE hPrinter);
+// The driver directory followed by the file name of library kind `index`
+// (DDD_DLL_*) of the printer's device description. A new global block the
+// caller frees; NULL on any failure (no directory, no description, no such
+// name, no memory).
+LPWSTR MakeDllFullPath(HANDLE hPrinter, int index);

@@ -1,7 +1,9 @@
 // Driver utilities: resource library, user paper slots, user name, Letter/A4,
 // default folders, operating-system codes, temporary files, string routines.
+#include "cddd_handle.h"
 #include "drvio_util.h"
 #include "mrltest.h"
+#include "mrltest_printers.h"
 #include "osver.h"
 #include "render_util.h"
 #include "resource_lib.h"
@@ -291,6 +293,58 @@ TEST_F(UtilitiesTest, MemoryAndStringRoutines) {
     int written = -1;
     EXPECT_EQ(MyMultiByteToUnicode(u, 64, &written, "xy", 2), 4);
     EXPECT_EQ(written, 4);
+}
+
+// The library paths and the device kind come from the printer's description.
+TEST_F(UtilitiesTest, DriverLibraryPathsAndDeviceKind) {
+    TestPrinter colourSpec;
+    colourSpec.dataFile = MRLTEST_COLOR_MODEL;
+    HANDLE colour = InstallTestPrinter(colourSpec);
+    TestPrinter monoSpec;
+    monoSpec.name = u"MRL Test Mono";
+    monoSpec.dataFile = MRLTEST_MONO_MODEL;
+    HANDLE mono = InstallTestPrinter(monoSpec);
+    TestPrinter bareSpec;
+    bareSpec.name = u"MRL Test Bare";
+    HANDLE bare = InstallTestPrinter(bareSpec);
+    ASSERT_TRUE(colour && mono && bare);
+
+    LPWSTR directory = MyGetDriverDirectory(colour);
+    ASSERT_NE(directory, nullptr);
+    const std::u16string dir = directory;
+    GlobalFree(directory);
+    EXPECT_EQ(dir, std::u16string(PLAT_DRIVER_DIRECTORY) + u"\\");
+
+    struct Case {
+        const char* what;
+        HANDLE printer;
+        int index;
+        const char16_t* name; // NULL: no path
+    } cases[] = {
+        {"colour engine", colour, DDD_DLL_COLOR_ENGINE, u"MRLCOLOR.DLL"},
+        {"its data file", colour, DDD_DLL_COLOR_DATA, u"MRLCOLOR.DAT"},
+        {"the query library's second file", colour, DDD_DLL_QUERY_FILE_1, u"MRLQUERY.CFG"},
+        {"a model without a colour engine", mono, DDD_DLL_COLOR_ENGINE, nullptr},
+        {"the mono model's renderer", mono, DDD_DLL_RENDERER, u"mrlrender.dll"},
+        {"a kind the description has no name for", colour, 10, nullptr},
+        {"a printer without a description", bare, DDD_DLL_RENDERER, nullptr},
+        {"no printer", nullptr, DDD_DLL_RENDERER, nullptr},
+    };
+    for (const Case& c : cases) {
+        LPWSTR path = MakeDllFullPath(c.printer, c.index);
+        EXPECT_EQ(Utf8(path ? path : u"(none)"), Utf8(c.name ? (dir + c.name).c_str() : u"(none)")) << c.what;
+        if (path) GlobalFree(path);
+    }
+
+    CdddHandle* colourDdd = cddd_Open(colour);
+    CdddHandle* monoDdd = cddd_Open(mono);
+    ASSERT_TRUE(colourDdd && monoDdd);
+    EXPECT_EQ(vqLib_WhatDevice(colourDdd->main, colourDdd->companion), VQ_DEVICE_FAX);
+    EXPECT_EQ(vqLib_WhatDevice(monoDdd->main, monoDdd->companion), VQ_DEVICE_PRINTER) << "no kind item";
+    EXPECT_EQ(vqLib_WhatDevice(nullptr, nullptr), 0);
+    cddd_Close(colourDdd);
+    cddd_Close(monoDdd);
+    for (HANDLE p : {colour, mono, bare}) ClosePrinter(p);
 }
 
 } // namespace
