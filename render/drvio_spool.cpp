@@ -116,8 +116,10 @@ LONG drvio_file_seekLast(HANDLE file, LONG offset) {
     return (LONG)SetFilePointer(file, offset, nullptr, FILE_END);
 }
 
-BOOL drvio_askRetry(LPCWSTR, LPCWSTR) {
-    // The platform has no message boxes yet: every question is answered as
-    // Cancel would answer it, which fails the write the way a declined retry does.
-    return FALSE;
+BOOL drvio_askRetry(LPCWSTR caption, LPCWSTR text) {
+    // A box that cannot be shown (0) declines, as Cancel does.
+    return MessageBoxW(GetActiveWindow(), text, caption, MB_OKCANCEL | MB_ICONINFORMATION | MB_SETFOREGROUND) ==
+                   IDOK
+               ? TRUE
+               : FALSE;
 }

@@ -22,18 +22,17 @@ BOOL AskFileRetry(const jobData* jd) {
     return drvio_askRetry(caption, text);
 }
 
-// Writes the whole block to the output file. A write that takes nothing asks
-// whether to retry; OK goes on with the bytes not yet written (never the whole
-// block again, which would repeat what the file already holds).
+// Writes the whole block to the output file. A write that fails or takes
+// fewer bytes asks whether to retry; OK goes on with the bytes not yet
+// written (never the whole block again, which would repeat what the file
+// already holds).
 int WriteToFile(const jobData* jd, const BYTE* bytes, DWORD count) {
     DWORD done = 0;
     while (done < count) {
         DWORD took = 0;
-        BOOL ok = drvio_file_write(jd->outputFile, bytes + done, count - done, &took);
+        drvio_file_write(jd->outputFile, bytes + done, count - done, &took);
         done += took;
-        if (done == count) break;
-        if (ok && took > 0) continue; // a short take: the rest at once
-        if (!AskFileRetry(jd)) return -1;
+        if (done < count && !AskFileRetry(jd)) return -1;
     }
     return 0;
 }

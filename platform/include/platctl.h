@@ -76,5 +76,13 @@ WINBASEAPI void plat_DenyPath(LPCWSTR winDir, DWORD error);
 WINBASEAPI DWORD plat_GetDamagedHive(char* hostPath, DWORD cbHostPath);
 // The Windows path of the capture file of the last document started.
 WINBASEAPI DWORD plat_GetLastCaptureFile(LPWSTR winPath, DWORD cchWinPath);
+// Message boxes answer from a script: each answer (IDOK, IDCANCEL, ...) is
+// taken by the next box, in order; plat_ResetState empties the script.
+WINBASEAPI void plat_ScriptMessageBox(int answer);
+// The boxes shown since the reset, and the last one's text, caption and style
+// (each output may be NULL; texts are cut to their buffers).
+WINBASEAPI DWORD plat_GetMessageBoxCount(void);
+WINBASEAPI BOOL plat_GetLastMessageBox(LPWSTR text, DWORD cchText, LPWSTR caption, DWORD cchCaption, UINT* type,
+                                       HWND* owner);
 // The name of an ERROR_* code ("ERROR_MORE_DATA"), or "ERROR_<number>".
 WINBASEAPI const char* plat_ErrorName(DWORD error);

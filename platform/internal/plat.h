@@ -91,6 +91,9 @@ bool RegistryDenied(HKEY root, std::u16string_view subKey, REGSAM access);
 // The error for creating or writing a file at the normalised Windows path, 0 when allowed.
 DWORD PathDenied(std::u16string_view normalisedWinPath);
 
+// Empties the message-box script and record (plat_ResetState).
+void ResetMessageBoxes();
+
 // Reports for plat_GetDamagedHive / plat_GetLastCaptureFile.
 void NoteDamagedHive(const std::string& hostPath);
 void NoteCaptureFile(const std::u16string& winPath);

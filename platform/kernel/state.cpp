@@ -226,6 +226,7 @@ WINBASEAPI void plat_ResetState(void) {
         St().damagedHive.clear();
         St().captureFile.clear();
     }
+    ResetMessageBoxes();
     NotifyUserChange();
 }
 

@@ -182,11 +182,25 @@ TEST_F(JobDataTest, FileDirection) {
     ASSERT_EQ(jobData_openOutfile(jd_, u"C:\\out\\form.bin", &size, 0), 0);
     EXPECT_EQ(size, 5u) << "opened at its end";
     EXPECT_EQ(jd_->direction, JOBDATA_DIR_FILE);
+    // Each short take asks whether to go on (the texts the form-registration
+    // output sets up); OK goes on with the bytes not yet written.
+    HMODULE res = LoadLibraryExW(PLAT_DRIVER_DIRECTORY u"\\mrlres.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(res, nullptr) << plat_ErrorName(GetLastError());
+    jd_->resourceModule = res;
+    jd_->fileErrorText = 4;
     plat_SetWriteFault(PLAT_WRITE_FILE, 700, 0);
     const std::string body = Pattern(5000);
     EXPECT_EQ(Write("ab"), 2);
-    EXPECT_EQ(Write(body), 5000) << "short file takes are continued";
+    for (int i = 0; i < 7; ++i) plat_ScriptMessageBox(IDOK);
+    EXPECT_EQ(Write(body), 5000) << "takes of 700 bytes: seven questions, each answered OK";
     plat_ClearFaults();
+    EXPECT_EQ(plat_GetMessageBoxCount(), 7u);
+    WCHAR text[256] = {}, caption[64] = {};
+    UINT type = 0;
+    ASSERT_TRUE(plat_GetLastMessageBox(text, 256, caption, 64, &type, nullptr));
+    EXPECT_EQ(Utf8(caption), "Warning");
+    EXPECT_EQ(Utf8(text).rfind("The output file cannot be written.", 0), 0u) << Utf8(text);
+    EXPECT_EQ(type, (UINT)(MB_OKCANCEL | MB_ICONINFORMATION | MB_SETFOREGROUND));
     size = kPoison;
     EXPECT_EQ(jobData_closeOutfile(jd_, &size), 0);
     EXPECT_EQ(size, 5u + 2 + 5000);
@@ -194,13 +208,19 @@ TEST_F(JobDataTest, FileDirection) {
     EXPECT_EQ(jd_->direction, JOBDATA_DIR_PRINTER);
     EXPECT_EQ(Captured(), "") << "nothing reached the spooler";
 
-    // A file write that takes nothing asks for a retry; declined, it fails.
+    // A write that fails asks again after each failure; Cancel, or a box that
+    // cannot be shown, fails the write.
     ASSERT_EQ(jobData_openOutfile(jd_, u"C:\\out\\full.bin", nullptr, DRVIO_FILE_CREATE), 0);
     plat_SetWriteFault(PLAT_WRITE_FILE, 0, 100);
+    plat_ScriptMessageBox(IDOK);
+    plat_ScriptMessageBox(IDCANCEL);
     EXPECT_EQ(Write(Pattern(3000)), -1);
+    EXPECT_EQ(plat_GetMessageBoxCount(), 7u + 2) << "asked after the short take and after the failed retry";
+    EXPECT_EQ(Write(Pattern(3000)), -1) << "no answer scripted: no box, no retry";
     plat_ClearFaults();
     EXPECT_EQ(jobData_closeOutfile(jd_, nullptr), 0);
     EXPECT_EQ(ReadWinFile(u"C:\\out\\full.bin").size(), 100u) << "what was taken stays, once";
+    FreeLibrary(res);
 
     EXPECT_EQ(drvio_file_open(u"C:\\out\\missing.bin", DRVIO_FILE_READONLY), INVALID_HANDLE_VALUE);
     EXPECT_FALSE(WinFileExists(u"C:\\out\\missing.bin")) << "a read-only open does not create the file";

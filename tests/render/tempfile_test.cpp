@@ -137,6 +137,30 @@ TEST_F(TempFileTest, OpenFailuresLeaveNothing) {
     if (h != INVALID_HANDLE_VALUE) FindClose(h);
 }
 
+// A write that fails asks for a retry; OK writes the rest again at the same
+// place, so the file holds every byte once.
+TEST_F(TempFileTest, ARetriedWriteGoesOnWhereItStopped) {
+    ASSERT_EQ(tempFile_open(&tf_), 0);
+    const std::string head = "0123456789", body(500, 'b');
+    ASSERT_EQ(tempFile_write(&tf_, head.data(), 10), 10);
+    plat_InjectFailure("WriteFile", ERROR_DISK_FULL, 1);
+    plat_ScriptMessageBox(IDOK);
+    EXPECT_EQ(tempFile_write(&tf_, body.data(), 500), 500);
+    EXPECT_EQ(plat_GetMessageBoxCount(), 1u);
+    WCHAR text[256] = {}, caption[64] = {};
+    UINT type = 0;
+    ASSERT_TRUE(plat_GetLastMessageBox(text, 256, caption, 64, &type, nullptr));
+    EXPECT_EQ(Utf8(caption), "WARNING") << "no resource library: the built-in caption";
+    EXPECT_NE(Utf8(text).find("Drive C has enough space"), std::string::npos) << Utf8(text);
+    EXPECT_EQ(type, (UINT)(MB_OKCANCEL | MB_ICONINFORMATION | MB_SETFOREGROUND));
+    EXPECT_EQ(tempFile_status(&tf_), 1);
+    EXPECT_EQ(tempFile_getWritten(&tf_), 510);
+    ASSERT_EQ(tempFile_seekSet(&tf_, 0), 0);
+    std::string back(510, 0);
+    EXPECT_EQ(tempFile_read(&tf_, back.data(), 510), 510);
+    EXPECT_EQ(back, head + body);
+}
+
 // A write that fails asks for a retry; declined, the file is unusable until
 // a new one is opened. Short takes are continued.
 TEST_F(TempFileTest, AFailedWriteStopsTheFile) {

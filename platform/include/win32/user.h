@@ -1,5 +1,6 @@
 // User-interface services of the stand-in. For now the string formatting and
-// character helpers of user32; windows, dialogs and messages come later.
+// character helpers of user32 and message boxes; windows and dialogs come
+// later.
 #pragma once
 
 #include "win32/types.h"
@@ -23,3 +24,39 @@ WINBASEAPI DWORD WINAPI CharLowerBuffW(LPWSTR lpsz, DWORD cchLength);
 WINBASEAPI LPWSTR WINAPI CharNextW(LPCWSTR lpsz);
 WINBASEAPI LPWSTR WINAPI CharPrevW(LPCWSTR lpszStart, LPCWSTR lpszCurrent);
 WINBASEAPI BOOL WINAPI IsCharAlphaNumericW(WCHAR ch);
+
+// ---------------------------------------------------------------- message boxes
+#define MB_OK 0x00000000
+#define MB_OKCANCEL 0x00000001
+#define MB_ABORTRETRYIGNORE 0x00000002
+#define MB_YESNOCANCEL 0x00000003
+#define MB_YESNO 0x00000004
+#define MB_RETRYCANCEL 0x00000005
+#define MB_TYPEMASK 0x0000000F
+#define MB_ICONHAND 0x00000010
+#define MB_ICONERROR MB_ICONHAND
+#define MB_ICONQUESTION 0x00000020
+#define MB_ICONEXCLAMATION 0x00000030
+#define MB_ICONWARNING MB_ICONEXCLAMATION
+#define MB_ICONASTERISK 0x00000040
+#define MB_ICONINFORMATION MB_ICONASTERISK
+#define MB_SETFOREGROUND 0x00010000
+#define MB_TOPMOST 0x00040000
+
+#define IDOK 1
+#define IDCANCEL 2
+#define IDABORT 3
+#define IDRETRY 4
+#define IDIGNORE 5
+#define IDYES 6
+#define IDNO 7
+
+// There is no display: a box takes the next answer of the script the test or
+// the host set (plat_ScriptMessageBox). Without a scripted answer, or with
+// one that is not a button of the box, nothing is shown and the call returns
+// 0 with ERROR_NOT_SUPPORTED / ERROR_INVALID_PARAMETER, as a box that cannot
+// be created. A box of a type other than MB_OK ... MB_RETRYCANCEL fails with
+// ERROR_INVALID_PARAMETER.
+WINBASEAPI int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType);
+// The active window of the calling thread; there are no windows yet: NULL.
+WINBASEAPI HWND WINAPI GetActiveWindow(void);
