@@ -105,11 +105,12 @@ int FinishBuffer(jobData* jd, BOOL success) {
 }
 
 // Closes the printer direction: the buffer sent or dropped, the handle
-// released by `release` (which answers 1 on success).
-int CloseStore(jobData* jd, BOOL success, int (*release)(HANDLE)) {
+// released by `release` (which answers 1 on success). The engine's own handle
+// is only let go of, so its release does not count in the result.
+int CloseStore(jobData* jd, BOOL success, int (*release)(HANDLE), bool releaseCounts) {
     if (!jd) return -1;
     int result = FinishBuffer(jd, success);
-    if (!release(jd->printer)) result = -1;
+    if (!release(jd->printer) && releaseCounts) result = -1;
     jd->printer = nullptr;
     jd->direction = JOBDATA_DIR_CLOSED;
     return result;
@@ -151,7 +152,7 @@ int jobData_open(jobData* jd, HANDLE printer, LPCWSTR outputFile, LPCWSTR docNam
     return jd->printer ? 0 : -1;
 }
 
-int jobData_close(jobData* jd, BOOL success) { return CloseStore(jd, success, drvio_printer_close); }
+int jobData_close(jobData* jd, BOOL success) { return CloseStore(jd, success, drvio_printer_close, false); }
 
 int jobData_isOpened(const jobData* jd) { return jd && jd->printer ? 1 : 0; }
 
@@ -165,7 +166,9 @@ int jobData_openPrinter(jobData* jd, HANDLE printer, LPCWSTR outputFile, LPCWSTR
     return fresh ? result : -1;
 }
 
-int jobData_closePrinter(jobData* jd, BOOL success) { return CloseStore(jd, success, drvio_printer_force_close); }
+int jobData_closePrinter(jobData* jd, BOOL success) {
+    return CloseStore(jd, success, drvio_printer_force_close, true);
+}
 
 int jobData_openOutfile(jobData* jd, LPCWSTR path, DWORD* size, int mode) {
     if (!jd) return -1;

@@ -87,7 +87,8 @@ int jobData_open(jobData* jd, HANDLE printer, LPCWSTR outputFile, LPCWSTR docNam
 // Ends the job's output: on success the buffer is flushed into its
 // direction, otherwise it is dropped (the job is being discarded); the handle
 // is released (not closed: it belongs to the graphics engine), and the store
-// is closed. The result is the flush's, or -1 when no handle was held.
+// is closed. The result is the flush's (a store without a handle has nothing
+// buffered: 0).
 int jobData_close(jobData* jd, BOOL success);
 // 1 while a printer handle is held, else 0.
 int jobData_isOpened(const jobData* jd);

@@ -23,8 +23,10 @@ struct tempFile {
 // deleted first (TFReg_TryAllDelete; its result does not matter here).
 int tempFile_init(tempFile* tf, int cleanOld, HINSTANCE resourceModule);
 // Closes and deletes a file the record still has, then creates a new
-// temporary file (prefix "VQP" in the temporary folder), registers it (a
-// failed registration is ignored), access 1, sizes 0. -1 when no name can be
+// temporary file (prefix "VQP" in the temporary folder, else the Windows,
+// system or current folder), registers it (a failed registration is
+// ignored), access 1, sizes 0. The register's clean-up only deletes files of
+// the temporary folder. -1 when no name can be
 // had or the file cannot be created (nothing is left behind then).
 int tempFile_open(tempFile* tf);
 // Closes and deletes the file and, when the deletion succeeded, its register

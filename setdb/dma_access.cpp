@@ -141,6 +141,7 @@ WORD dma_CheckTypeAndSize(WORD id, const void* value, WORD type, DWORD size, WOR
 
 DMA_EXPORT WORD WINAPI dma_GetValue(WORD id, TRVDEVMODE* dm, PrinterData* pd, WORD* type, DWORD* size, void* value,
                                     WORD* block) {
+    // The block is written on every success, so a NULL one fails like the other outputs.
     if (!type || !size || !value || !block) return DMA_ERR_FAIL;
     WORD stored, presented, itemBlock;
     DWORD storedSize, max, offset;

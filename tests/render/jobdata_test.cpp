@@ -76,7 +76,7 @@ TEST_F(JobDataTest, EmptyWritesAndAClosedStore) {
     EXPECT_EQ(jobData_isOpened(jd_), 0);
     EXPECT_EQ(jobData_spool_write(jd_, 0, nullptr), -1) << "every write fails on a closed store";
     EXPECT_EQ(jobData_spool_write(jd_, 1, "x"), -1);
-    EXPECT_EQ(jobData_close(jd_, TRUE), -1) << "no handle held";
+    EXPECT_EQ(jobData_close(jd_, TRUE), 0) << "no handle held: the result is the empty flush's";
     EXPECT_EQ(jobData_open(jd_, nullptr, nullptr, nullptr, 0), -1) << "a NULL handle fails";
     EXPECT_EQ(jd_->direction, JOBDATA_DIR_CLOSED);
     EXPECT_EQ(jobData_open(jd_, printer_, nullptr, nullptr, 0), 0);
