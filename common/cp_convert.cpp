@@ -29,7 +29,7 @@ int CopyStr2WideChar(UINT cp, LPWSTR wbuf, LPCSTR text, int capacity) {
         if (wbuf && capacity > 0) wbuf[0] = 0;
         return 0;
     }
-    if (cp == 0) cp = GetACP();
+    cp = GetValidCodePage(cp);
     int chars = 0, bytes = 0, copyBytes = 0;
     while (text[bytes]) {
         bytes += CharBytes(cp, text, bytes);

@@ -175,3 +175,7 @@ int SetSPLUMName(HANDLE hPrinter) {
     GlobalFree(name);
     return written;
 }
+
+int CheckRegistryData(HANDLE) { return 0; }
+
+int ValidateRegistryData(HANDLE) { return 1; }

@@ -35,3 +35,8 @@ int SetSPLUMName(HANDLE hPrinter);
 // description) in a new global block; NULL when the description cannot be
 // opened or names none.
 LPWSTR MakeUMDllName(HANDLE hPrinter);
+// Hooks of the document-property code around the stored settings: nothing
+// is checked, so the check finds nothing to report (0) and the validation
+// passes (1).
+int CheckRegistryData(HANDLE hPrinter);
+int ValidateRegistryData(HANDLE hPrinter);

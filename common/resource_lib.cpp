@@ -44,7 +44,10 @@ void RecordDriver(ResourceState& s, HINSTANCE driverModule, LPCWSTR modulePath) 
     s.resourcePath[0] = 0;
     WCHAR name[kPathChars];
     int len = LoadStringW(driverModule, IDS_RESOURCE_LIBRARY_FILE, name, kPathChars);
-    if (len > 0 && len + lstrlenW(s.modulePath) <= kPathChars) {
+    // The length rule compares with the module's path; the directory bound
+    // keeps a path that ends in a backslash from overrunning the buffer.
+    if (len > 0 && len + lstrlenW(s.modulePath) <= kPathChars &&
+        len + lstrlenW(s.driverDirectory) < kPathChars) {
         lstrcpynW(s.resourcePath, s.driverDirectory, kPathChars);
         lstrcatW(s.resourcePath, name);
     }

@@ -88,6 +88,11 @@ TEST_F(CpConvertTest, AllocatingCopiesRoundTrip) {
     ASSERT_NE(b, nullptr);
     EXPECT_STREQ(b, "caf\xe9");
     GlobalFree(b);
+    w = allocAndCopyMB2WC(54321, "caf\xe9", &chars);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(chars, 4);
+    EXPECT_EQ(std::u16string(w), u"caf\u00e9") << "both directions";
+    GlobalFree(w);
     EXPECT_EQ(allocAndCopyWC2MB(0, nullptr), nullptr);
     EXPECT_EQ(allocAndCopyMB2WC(0, nullptr, &chars), nullptr);
 }
