@@ -73,6 +73,12 @@ DddError ItemPaper(CdddHandle* handle, WORD ddmId, WORD n, void** paper) {
     if (standsForPaper)
         status = ddma_GetRefDataX(DDD_LOAD_BRIEF, handle->main, handle->companion, item, nullptr, paper);
     ddd_Free(&item, DDD_FREE_OWN_TYPE);
+    // A paper that cannot be read matches nothing: the items after it are
+    // still tried. Only the end of the list (or no memory) ends the walk.
+    if (status != DDD_OK && status != DDD_ERR_NO_MEMORY) {
+        *paper = nullptr;
+        return DDD_OK;
+    }
     return status;
 }
 

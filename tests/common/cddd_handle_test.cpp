@@ -377,6 +377,23 @@ TEST_F(CdddTest, APaperOfTheSettingByIdSizeOrName) {
     }
 }
 
+// An item whose paper is not there matches nothing; the items after it are
+// still tried.
+TEST_F(CdddTest, APaperAfterAnItemWithoutOne) {
+    CdddHandle* h = OpenModel(u"CDDDPAIR.DDD", {Fixture("CDDDPAIR.DDD"), Fixture("CDDDPRC.DDD")});
+    ASSERT_NE(h, nullptr);
+    CdddPaper in{0, 0, 0, const_cast<LPWSTR>(u"A5")}, out{0, 0, 0, nullptr};
+    WORD error = (WORD)kPoison;
+    EXPECT_TRUE(cdddSamePaper(h, 8, CDDD_SAME_PAPER_NAME, &in, &out, &error));
+    EXPECT_EQ(error, CDDD_ERR_NONE) << cddd_ErrorName(error);
+    EXPECT_EQ(out.id, 11);
+    EXPECT_EQ(Text(out.name), "A5");
+    cdddSamePaperFree(&out);
+    in = {77, 0, 0, nullptr};
+    EXPECT_FALSE(cdddSamePaper(h, 8, CDDD_SAME_PAPER_ID, &in, &out, &error));
+    EXPECT_EQ(error, CDDD_ERR_NOT_FOUND) << "the missing paper itself: " << cddd_ErrorName(error);
+}
+
 TEST_F(CdddTest, ModelValuesFromThePrinterInformation) {
     struct Case {
         CdddHandle* h;
