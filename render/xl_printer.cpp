@@ -89,7 +89,8 @@ INT Printer_SetCGSControl(Printer* printer, INT control) {
 
 int Printer_SetCoordinate(Printer* printer, const trvxform* xform) {
     if (!printer || !xform) return -1;
-    if (CGS_IsSameMainXform(printer->cgs, xform)) return 0;
+    // Only control 1 lets a repeated transform be skipped.
+    if (printer->cgs && printer->cgs->control == 1 && CGS_IsSameMainXform(printer->cgs, xform)) return 0;
     if (xl_setcoordinate(printer->pdev, xform) != XL_OK) return -1;
     CGS_SetMainXform(printer->cgs, xform);
     return 0;
