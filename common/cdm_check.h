@@ -42,8 +42,8 @@ int cdmCheckData(const CdmCheckRequest* request);
 // item of `ids` passes cdmCheckData (CDM_OP_CHECK); else 0 (also for NULL).
 int cdm_CheckOwnItems(CdddHandle* cddd, const DEVMODEW* dm, PrinterData* pd, const WORD* ids, int count);
 // Whether the DEVMODE is this driver's own, for this model: its
-// specification version, public and private sizes, private driver version
-// and model name (items 2, 4, 5, 258, 259) pass the check.
+// dmSpecVersion, public and private sizes, private driver version and
+// model name (items 2, 4, 5, 258, 259) pass the check.
 int cdm_IsDevmode(CdddHandle* cddd, const DEVMODEW* dm, PrinterData* pd);
 // For the public fields an application may set (items 7, 11, 12, 13, 15, 16,
 // 17, 18, 22, 23): cdmCheckData with `op`, 0 when the field lies outside

@@ -25,7 +25,7 @@ struct IdRange {
 // Items left out of the comparison. dmCopies (12) is among them: two
 // DEVMODEs that differ only in their copies count as the same favourite.
 static constexpr IdRange kNotCompared[] = {
-    {1, 6},       // device name, spec and driver versions, public and private sizes, dmFields
+    {1, 6},       // device name, dmSpecVersion and dmDriverVersion, public and private sizes, dmFields
     {9, 10},      // paper length and width
     {12, 12},     // copies
     {13, 14},     // default source; print quality with Y resolution

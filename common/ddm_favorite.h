@@ -17,7 +17,7 @@ int ddm_IsStampDdmId(WORD id);
 int ddm_CompFavoriteDevmode(TRVDEVMODE* a, TRVDEVMODE* b, PrinterData* pd);
 
 // 1 when the DEVMODE declares at least the driver's 1,572 bytes and its
-// specification version, public and private sizes and private driver version
+// dmSpecVersion, public and private sizes and private driver version
 // (items 2, 4, 5, 258) are this driver's, checked without a device
 // description or printer data: the layout is the driver's, whatever the
 // model. 0 otherwise and for NULL.

@@ -25,7 +25,7 @@ struct CdddHandle;
 // fails with ERROR_INVALID_PARAMETER; a NULL DEVMODE, another mode, a
 // printer that cannot be opened or whose description cannot be read fail.
 // Here a DEVMODE is taken as it is (CCDM_COPIED, its first 1,572 bytes) when
-// its public size, specification version, private size, structure and
+// its public size, dmSpecVersion, private size, structure and
 // driver versions are the current ones and its model name is the printer's
 // (without case); anything else, and CDM_DRIVER_DEFAULT, fail.
 int CommonConvertDevmode(LPCWSTR printerName, const DEVMODEW* in, DEVMODEW* out, LONG* size, DWORD mode);

@@ -152,10 +152,10 @@ private:
 
     void CheckRecord(size_t rec) {
         const Record& r = p_.records[rec];
-        const CategorySpec* spec = CategoryOf(r.category);
-        if (!spec) return;
-        for (size_t i = 0; i < spec->fieldCount; ++i) {
-            const FieldSpec& fs = spec->fields[i];
+        const CategorySpec* shape = CategoryOf(r.category);
+        if (!shape) return;
+        for (size_t i = 0; i < shape->fieldCount; ++i) {
+            const FieldSpec& fs = shape->fields[i];
             const Field& f = r.fields[i];
             if (!f.present) continue;
             int line = f.line ? f.line : r.line;
@@ -174,8 +174,8 @@ private:
         switch (r.category) {
         case 3:
         case 4: {
-            size_t n = r.fields[FieldIndex(*spec, "items")].ids.size();
-            const Field& d = r.fields[FieldIndex(*spec, "default")];
+            size_t n = r.fields[FieldIndex(*shape, "items")].ids.size();
+            const Field& d = r.fields[FieldIndex(*shape, "default")];
             if (d.num > n)
                 Add(rec, d.line ? d.line : r.line,
                     "default item " + std::to_string(d.num) + " is beyond its " + std::to_string(n) + " items");
@@ -219,11 +219,11 @@ private:
 } // namespace
 
 std::string RecordName(const Record& r) {
-    const CategorySpec* spec = CategoryOf(r.category);
-    if (!spec) return "category " + std::to_string(r.category) + " record";
+    const CategorySpec* shape = CategoryOf(r.category);
+    if (!shape) return "category " + std::to_string(r.category) + " record";
     if (r.category == 13 || r.category == 14)
         return "item " + std::to_string(r.id) + " of category " + std::to_string(r.category);
-    return std::string(spec->keyword) + " " + std::to_string(r.id);
+    return std::string(shape->keyword) + " " + std::to_string(r.id);
 }
 
 std::vector<Problem> CheckPair(const Pair& pair) { return Checker(pair).Run(); }

@@ -313,9 +313,9 @@ void Decoder::ReadField(In& in, const FieldSpec& fs, Field& f, const Record& r, 
 }
 
 bool Decoder::ReadRecord(int w, uint16_t category, const Entry& entry, size_t position, Record& r) {
-    const CategorySpec& spec = *CategoryOf(category);
+    const CategorySpec& shape = *CategoryOf(category);
     const View& v = views_[w];
-    std::string at = std::string(spec.keyword) + " (category " + std::to_string(category) + ", entry " +
+    std::string at = std::string(shape.keyword) + " (category " + std::to_string(category) + ", entry " +
                      std::to_string(position) + ", id " + std::to_string(entry.id) + ") at offset " +
                      std::to_string(entry.offset) + " of the " + FileName(w) + " file";
     r = NewRecord(category, v.format);
@@ -326,8 +326,8 @@ bool Decoder::ReadRecord(int w, uint16_t category, const Entry& entry, size_t po
         if (entry.offset > v.bytes->size()) throw Overrun{entry.offset, "the record"};
         uint32_t prefix = in.U32("the record's prefix");
         r.id = (uint16_t)in.U16("the record id");
-        for (size_t i = 0; i < spec.fieldCount; ++i)
-            if (r.fields[i].present) ReadField(in, spec.fields[i], r.fields[i], r, notes);
+        for (size_t i = 0; i < shape.fieldCount; ++i)
+            if (r.fields[i].present) ReadField(in, shape.fields[i], r.fields[i], r, notes);
         size_t body = in.Pos() - entry.offset - 4;
         spans_.push_back({w, entry.offset, in.Pos(), at});
         if (prefix != body)

@@ -52,17 +52,17 @@ public:
     RecordWriter(const Record& r, int line) : r_(r), line_(line) {}
 
     Bytes Body() {
-        const CategorySpec& spec = *CategoryOf(r_.category);
+        const CategorySpec& shape = *CategoryOf(r_.category);
         Out o;
         o.U32(0); // the prefix, set below
         o.U16(r_.id);
-        for (size_t i = 0; i < spec.fieldCount; ++i) {
+        for (size_t i = 0; i < shape.fieldCount; ++i) {
             const Field& f = r_.fields[i];
             if (!f.present) continue;
             Damage d;
             for (const FieldDamage& fd : r_.damage.fields)
                 if (fd.field == (int)i) (fd.count ? d.count : d.length) += fd.delta;
-            PutField(o, spec.fields[i], f, d);
+            PutField(o, shape.fields[i], f, d);
         }
         o.Set32(0, r_.damage.prefix ? *r_.damage.prefix : (uint32_t)(o.b.size() - 4));
         if (r_.damage.cut && *r_.damage.cut < o.b.size()) o.b.resize(*r_.damage.cut);

@@ -131,7 +131,7 @@ struct CategorySpec {
 
 // The specs of the record categories 3-23; NULL for other numbers.
 const CategorySpec* CategoryOf(uint16_t category);
-// The spec of a record keyword ("paper", "input-tray", ...); NULL when none.
+// The shape of a record keyword ("paper", "input-tray", ...); NULL when none.
 // "option" gives category 4 and "item" category 14: the parser picks 3 or 13
 // by the option.
 const CategorySpec* CategoryOfKeyword(const std::string& word);
@@ -141,7 +141,7 @@ const char* CategoryWord(uint16_t category);
 // The categories in the order of the file's category directory.
 extern const uint16_t kDirectoryOrder[21];
 // Index of a field by key in a category; -1 when the category has none.
-int FieldIndex(const CategorySpec& spec, const std::string& key);
+int FieldIndex(const CategorySpec& shape, const std::string& key);
 
 // Printer-information schema rows 0-42: count 0 = stored count, size 0 = a
 // stored string.

@@ -138,10 +138,10 @@ private:
     // ---- blocks
     void ParseFile();
     void ParseFileDamage(FileModel& file, bool isCompanion);
-    size_t ParseRecord(const CategorySpec& spec, uint16_t category, Where where, bool nested);
-    void ParseField(Record& r, const CategorySpec& spec, int index, std::vector<bool>& seen);
+    size_t ParseRecord(const CategorySpec& shape, uint16_t category, Where where, bool nested);
+    void ParseField(Record& r, const CategorySpec& shape, int index, std::vector<bool>& seen);
     void ParseGroupElements(Record& r, std::vector<bool>& seen);
-    void ParseRecordDamage(Record& r, const CategorySpec& spec);
+    void ParseRecordDamage(Record& r, const CategorySpec& shape);
     void Finish();
 
     std::vector<Token> t_;
@@ -481,7 +481,7 @@ void Parser::ParseFile() {
 
 // ---------------------------------------------------------------- records
 
-void Parser::ParseRecordDamage(Record& r, const CategorySpec& spec) {
+void Parser::ParseRecordDamage(Record& r, const CategorySpec& shape) {
     const Token& at = Peek();
     std::string w = Word("a damage kind");
     RecordDamage& d = r.damage;
@@ -498,9 +498,9 @@ void Parser::ParseRecordDamage(Record& r, const CategorySpec& spec) {
     } else if (w == "length" || w == "count") {
         const Token& ft = Peek();
         std::string key = Word("a field name");
-        int idx = FieldIndex(spec, key);
-        if (idx < 0) Fail(ft, "a " + std::string(spec.keyword) + " has no field '" + key + "'");
-        Kind k = spec.fields[idx].kind;
+        int idx = FieldIndex(shape, key);
+        if (idx < 0) Fail(ft, "a " + std::string(shape.keyword) + " has no field '" + key + "'");
+        Kind k = shape.fields[idx].kind;
         bool hasLength = k == Kind::Str || k == Kind::IdList || k == Kind::StrList || k == Kind::ValueList ||
                          k == Kind::Value || k == Kind::ItemList || k == Kind::CondList || k == Kind::TrayList ||
                          k == Kind::Settings || k == Kind::FaceList || k == Kind::Blob16 || k == Kind::Blob32;
@@ -546,8 +546,8 @@ void Parser::ParseGroupElements(Record& r, std::vector<bool>& seen) {
     for (int i : {1, 2, 4, 5}) r.fields[i].line = at.line;
 }
 
-void Parser::ParseField(Record& r, const CategorySpec& spec, int index, std::vector<bool>& seen) {
-    const FieldSpec& fs = spec.fields[index];
+void Parser::ParseField(Record& r, const CategorySpec& shape, int index, std::vector<bool>& seen) {
+    const FieldSpec& fs = shape.fields[index];
     const Token& kt = Next(); // the key (or, for the name, its first token)
     Field& f = r.fields[index];
     if (!fs.repeated) {
@@ -602,7 +602,7 @@ void Parser::ParseField(Record& r, const CategorySpec& spec, int index, std::vec
     case Kind::Str: f.bytes = Stored(); break;
     case Kind::IdList:
         while (AtNumber()) f.ids.push_back((uint16_t)Num(0, 65535, what));
-        if (index == FieldIndex(spec, "items")) r.explicitItems = true;
+        if (index == FieldIndex(shape, "items")) r.explicitItems = true;
         break;
     case Kind::StrList: f.strs.push_back(Stored()); break;
     case Kind::ValueList:
@@ -645,22 +645,22 @@ void Parser::ParseField(Record& r, const CategorySpec& spec, int index, std::vec
 // its index.
 size_t Parser::ParseRecord(const CategorySpec& specIn, uint16_t category, Where where, bool nested) {
     const Token& head = Next(); // the keyword
-    const CategorySpec* spec = &specIn;
+    const CategorySpec* shape = &specIn;
     Record r = NewRecord(category, 0);
     r.line = head.line;
     r.where = where;
     bool isOption = category == 3 || category == 4;
     bool isItem = category == 13 || category == 14;
     if (!isItem) {
-        r.id = (uint16_t)Num(0, 65535, std::string(spec->keyword) + " id");
+        r.id = (uint16_t)Num(0, 65535, std::string(shape->keyword) + " id");
         if (isOption) {
             r.category = OptionCategoryOf(r.id);
-            spec = CategoryOf(r.category);
+            shape = CategoryOf(r.category);
         }
     }
-    std::vector<bool> seen(spec->fieldCount, false);
-    if (spec->named) {
-        if (!AtStored()) Fail(Peek(), std::string("the ") + spec->keyword + "'s name expected after its " +
+    std::vector<bool> seen(shape->fieldCount, false);
+    if (shape->named) {
+        if (!AtStored()) Fail(Peek(), std::string("the ") + shape->keyword + "'s name expected after its " +
                                            (isItem ? "keyword" : "id") + ", found " + Describe(Peek()));
         r.fields[0].line = head.line;
         r.fields[0].bytes = Stored();
@@ -683,7 +683,7 @@ size_t Parser::ParseRecord(const CategorySpec& specIn, uint16_t category, Where 
             categorySeen = true;
             Next();
             r.category = (uint16_t)Num(3, 4, "option category");
-            spec = CategoryOf(r.category);
+            shape = CategoryOf(r.category);
         } else if (k == "id" && isItem) {
             if (r.explicitId) Fail(kt, "'id' given twice");
             Next();
@@ -691,25 +691,25 @@ size_t Parser::ParseRecord(const CategorySpec& specIn, uint16_t category, Where 
             r.explicitId = true;
         } else if (k == "damage") {
             Next();
-            ParseRecordDamage(r, *spec);
+            ParseRecordDamage(r, *shape);
         } else if (k == "elements" && category == 20) {
             Next();
             ParseGroupElements(r, seen);
         } else {
-            int idx = FieldIndex(*spec, k);
-            if (idx < 0 || (spec->named && idx == 0)) break;
-            ParseField(r, *spec, idx, seen);
+            int idx = FieldIndex(*shape, k);
+            if (idx < 0 || (shape->named && idx == 0)) break;
+            ParseField(r, *shape, idx, seen);
         }
     }
     if (r.where == Where::Companion && !p_.companion.present)
         Fail(head, "the record is in the companion, but the source has no `file companion` block");
     // Fields the record's file format does not hold.
     int64_t format = FormatOf(p_, r.where);
-    for (size_t i = 0; i < spec->fieldCount; ++i) {
-        r.fields[i].present = spec->fields[i].minFormat == 0 || format >= spec->fields[i].minFormat;
+    for (size_t i = 0; i < shape->fieldCount; ++i) {
+        r.fields[i].present = shape->fields[i].minFormat == 0 || format >= shape->fields[i].minFormat;
         if (!r.fields[i].present && seen[i])
-            throw SourceError(r.fields[i].line, std::string("'") + spec->fields[i].key + "' needs format " +
-                                                    HexNumber(spec->fields[i].minFormat, 4) +
+            throw SourceError(r.fields[i].line, std::string("'") + shape->fields[i].key + "' needs format " +
+                                                    HexNumber(shape->fields[i].minFormat, 4) +
                                                     " or later; this file is " + HexNumber((uint64_t)format, 4));
     }
     size_t index = p_.records.size();
@@ -792,9 +792,9 @@ void Parser::Source() {
             while (AtWord("item")) ParseRecord(*CategoryOf(cat), cat, Where::Main, true);
         } else if (w == "item") {
             Fail(t, "an item stands under its option or in a loose-items block");
-        } else if (const CategorySpec* spec = CategoryOfKeyword(w)) {
+        } else if (const CategorySpec* shape = CategoryOfKeyword(w)) {
             if (!p_.main.present) Fail(t, "the file blocks come before the records");
-            ParseRecord(*spec, spec->category, Where::Main, false);
+            ParseRecord(*shape, shape->category, Where::Main, false);
         } else {
             Fail(t, "unknown keyword '" + w + "'");
         }
@@ -810,9 +810,9 @@ void Parser::Directive() {
         if (!f.present) Fail(t, "the source has no " + w + " file");
         ParseFileDamage(f, w == "companion");
     } else {
-        const CategorySpec* spec = CategoryOfKeyword(w);
-        if (!spec) Fail(t, "unknown file or record '" + w + "'");
-        uint16_t cat = spec->category;
+        const CategorySpec* shape = CategoryOfKeyword(w);
+        if (!shape) Fail(t, "unknown file or record '" + w + "'");
+        uint16_t cat = shape->category;
         if (w == "item") cat = (uint16_t)Num(13, 14, "item category");
         uint16_t id = (uint16_t)Num(0, 65535, "record id");
         Record* found = nullptr;

@@ -255,19 +255,19 @@ void Printer::FileBlock(const char* which, const FileModel& f) {
 void Printer::RecordDamageLines(const Record& r, int indent) {
     if (!damage_) return;
     const RecordDamage& d = r.damage;
-    const CategorySpec& spec = *CategoryOf(r.category);
+    const CategorySpec& shape = *CategoryOf(r.category);
     if (d.prefix) Line(indent, "damage prefix " + std::to_string(*d.prefix));
     if (d.cut) Line(indent, "damage cut " + std::to_string(*d.cut));
     if (d.offsetDelta) Line(indent, "damage offset " + Signed(d.offsetDelta));
     if (d.selector) Line(indent, "damage selector " + std::to_string(*d.selector));
     if (d.entryId) Line(indent, "damage entry-id " + std::to_string(*d.entryId));
     for (const FieldDamage& fd : d.fields)
-        Line(indent, std::string("damage ") + (fd.count ? "count " : "length ") + spec.fields[fd.field].key + " " +
+        Line(indent, std::string("damage ") + (fd.count ? "count " : "length ") + shape.fields[fd.field].key + " " +
                          Signed(fd.delta));
 }
 
 void Printer::Fields(const Record& r, int indent, bool skipItems) {
-    const CategorySpec& spec = *CategoryOf(r.category);
+    const CategorySpec& shape = *CategoryOf(r.category);
     // A grouped record of numbers reads as its elements.
     bool elements = false;
     if (r.category == 20) {
@@ -286,8 +286,8 @@ void Printer::Fields(const Record& r, int indent, bool skipItems) {
             return RecordDamageLines(r, indent);
         }
     }
-    for (size_t i = spec.named ? 1 : 0; i < spec.fieldCount; ++i) {
-        const FieldSpec& fs = spec.fields[i];
+    for (size_t i = shape.named ? 1 : 0; i < shape.fieldCount; ++i) {
+        const FieldSpec& fs = shape.fields[i];
         const Field& f = r.fields[i];
         if (!f.present || IsDefault(fs, f)) continue;
         if (skipItems && fs.kind == Kind::IdList && fs.ref == Ref::ItemIds) continue;
@@ -356,12 +356,12 @@ void Printer::Fields(const Record& r, int indent, bool skipItems) {
 }
 
 void Printer::Head(const Record& r, int indent, const std::string& head) {
-    const CategorySpec& spec = *CategoryOf(r.category);
+    const CategorySpec& shape = *CategoryOf(r.category);
     std::string line = head;
-    if (spec.named) line += " " + Stored(r.fields[0].bytes, indent);
-    if (spec.compact) {
-        for (size_t i = 0; i < spec.fieldCount; ++i)
-            line += std::string(" ") + spec.fields[i].key + " " + std::to_string(r.fields[i].a) + " " +
+    if (shape.named) line += " " + Stored(r.fields[0].bytes, indent);
+    if (shape.compact) {
+        for (size_t i = 0; i < shape.fieldCount; ++i)
+            line += std::string(" ") + shape.fields[i].key + " " + std::to_string(r.fields[i].a) + " " +
                     std::to_string(r.fields[i].b);
     }
     Line(indent, line);

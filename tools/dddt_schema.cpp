@@ -230,9 +230,9 @@ const char* CategoryWord(uint16_t category) {
     return c ? c->keyword : nullptr;
 }
 
-int FieldIndex(const CategorySpec& spec, const std::string& key) {
-    for (size_t i = 0; i < spec.fieldCount; ++i)
-        if (key == spec.fields[i].key) return (int)i;
+int FieldIndex(const CategorySpec& shape, const std::string& key) {
+    for (size_t i = 0; i < shape.fieldCount; ++i)
+        if (key == shape.fields[i].key) return (int)i;
     return -1;
 }
 
@@ -245,11 +245,11 @@ int64_t EffectiveFormat(uint32_t stored) {
 Record NewRecord(uint16_t category, int64_t format) {
     Record r;
     r.category = category;
-    const CategorySpec* spec = CategoryOf(category);
-    if (!spec) return r;
-    r.fields.resize(spec->fieldCount);
-    for (size_t i = 0; i < spec->fieldCount; ++i)
-        r.fields[i].present = spec->fields[i].minFormat == 0 || format >= spec->fields[i].minFormat;
+    const CategorySpec* shape = CategoryOf(category);
+    if (!shape) return r;
+    r.fields.resize(shape->fieldCount);
+    for (size_t i = 0; i < shape->fieldCount; ++i)
+        r.fields[i].present = shape->fields[i].minFormat == 0 || format >= shape->fields[i].minFormat;
     return r;
 }
 

@@ -65,12 +65,12 @@ protected:
     // A printer's description opened through the printer (closed after the
     // test); NULL, with a test failure, when it does not open. *printer, when
     // asked for, receives the printer's handle.
-    CdddHandle* OpenPrinter(const mrltest::TestPrinter& spec, HANDLE* printer = nullptr) {
-        HANDLE p = Install(spec);
+    CdddHandle* OpenPrinter(const mrltest::TestPrinter& model, HANDLE* printer = nullptr) {
+        HANDLE p = Install(model);
         if (printer) *printer = p;
         if (!p) return nullptr;
         CdddHandle* h = cddd_Open(p);
-        EXPECT_NE(h, nullptr) << "cddd_Open of " << mrltest::Utf8(spec.dataFile.c_str());
+        EXPECT_NE(h, nullptr) << "cddd_Open of " << mrltest::Utf8(model.dataFile.c_str());
         if (h) handles_.push_back(h);
         return h;
     }

@@ -94,7 +94,7 @@ TEST_F(WntcTest, OtherDevmodesAreRefusedUntilTheyCanBeUpgraded) {
     } cases[] = {
         {"an older structure version", 257, 0x5010},
         {"another driver version", 258, 0x2102},
-        {"another specification version", 2, 0x0400},
+        {"another dmSpecVersion", 2, 0x0400},
     };
     std::vector<BYTE> out;
     for (const Case& c : cases) {
