@@ -28,7 +28,8 @@ WINBASEAPI BOOL plat_MountHostDirectory(LPCWSTR winDir, const char* hostDir);
 
 // The spooler's driver directory for version-3 drivers:
 // "C:\WINDOWS\system32\spool\DRIVERS\W32X86\3".
-#define PLAT_DRIVER_DIRECTORY u"C:\\WINDOWS\\system32\\spool\\DRIVERS\\W32X86\\3"
+#define PLAT_DRIVER_ROOT u"C:\\WINDOWS\\system32\\spool\\DRIVERS\\W32X86"
+#define PLAT_DRIVER_DIRECTORY PLAT_DRIVER_ROOT u"\\3"
 
 // ---------------------------------------------------------------- machine settings
 // Back to the defaults: ANSI code page 1252, OEM 437, Windows 5.1 build 2600

@@ -314,6 +314,15 @@ size_t AnsiCharBoundary(const char* s, size_t n) {
     return n;
 }
 
+size_t AnsiPrefixBytes(const char* s, size_t chars) {
+    const CodePageDef* cp = FindCodePage(CP_ACP);
+    bool dbcs = cp && cp->maxCharSize == 2;
+    size_t i = 0;
+    for (size_t c = 0; c < chars && s[i]; ++c)
+        i += (dbcs && IsLead(*cp, (BYTE)s[i]) && IsTrail(*cp, (BYTE)s[i + 1])) ? 2 : 1;
+    return i;
+}
+
 } // namespace plat
 
 // ---------------------------------------------------------------- exports

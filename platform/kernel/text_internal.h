@@ -20,6 +20,11 @@ std::string WideToAnsi(std::u16string_view s);
 // The largest length <= n of s (ANSI code page text) that does not end
 // between the two bytes of a double-byte character.
 size_t AnsiCharBoundary(const char* s, size_t n);
+// The bytes of the first `chars` characters of s (ANSI code page text),
+// stopping at the NUL: a lead byte and the valid trail byte after it are one
+// character. Never reads past the last byte it counts, plus the one that ends
+// the count.
+size_t AnsiPrefixBytes(const char* s, size_t chars);
 
 // Windows' word order as lstrcmpW gives it: the strings compared after
 // FoldUpper; strings equal but for case put the lower-case letter first at

@@ -448,9 +448,9 @@ bool WriteAll(int fd, const std::string& s) {
 
 } // namespace
 
-Key* Key::FindSubKey(std::u16string_view n) const {
+std::shared_ptr<Key> Key::FindSubKey(std::u16string_view n) const {
     for (auto& k : subKeys)
-        if (EqualNoCase(k->name, n)) return k.get();
+        if (EqualNoCase(k->name, n)) return k;
     return nullptr;
 }
 

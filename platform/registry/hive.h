@@ -30,7 +30,7 @@ struct Key {
     ULONGLONG lastWrite = 0; // FILETIME units: 100 ns since 1601-01-01 UTC
     bool deleted = false;    // removed from the tree while handles still hold it
 
-    Key* FindSubKey(std::u16string_view n) const;
+    std::shared_ptr<Key> FindSubKey(std::u16string_view n) const;
     Value* FindValue(std::u16string_view n);
 };
 

@@ -133,13 +133,8 @@ std::vector<std::u16string> NamesOf(const Key* k) {
 
 std::shared_ptr<Key> FindPath(const std::shared_ptr<Key>& root, const std::vector<std::u16string>& names) {
     std::shared_ptr<Key> k = root;
-    for (auto& n : names) {
-        std::shared_ptr<Key> next;
-        for (auto& s : k->subKeys)
-            if (EqualNoCase(s->name, n)) next = s;
-        if (!next) return nullptr;
-        k = next;
-    }
+    for (auto& n : names)
+        if (!(k = k->FindSubKey(n))) return nullptr;
     return k;
 }
 
@@ -364,7 +359,7 @@ LONG CreateKeyImpl(HKEY hKey, LPCWSTR lpSubKey, REGSAM samDesired, PHKEY phkResu
     std::shared_ptr<Key> key = base.key;
     size_t existing = 0; // names that already exist, from the top
     for (; existing < names.size(); ++existing) {
-        std::shared_ptr<Key> next = FindPath(key, {names[existing]});
+        std::shared_ptr<Key> next = key->FindSubKey(names[existing]);
         if (!next) break;
         key = next;
     }

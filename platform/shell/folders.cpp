@@ -4,6 +4,7 @@
 // the header declares; no known-folder IDs, no other users' tokens (hToken
 // is ignored), SHGFP_TYPE_DEFAULT answers as SHGFP_TYPE_CURRENT.
 #include "internal/plat.h"
+#include "kernel/file_shared.h"
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -34,22 +35,12 @@ bool IsDirectory(const std::string& host) {
     return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-DWORD ErrorOf(int e) {
-    switch (e) {
-    case EACCES:
-    case EPERM:
-    case EROFS: return ERROR_ACCESS_DENIED;
-    case ENOSPC: return ERROR_DISK_FULL;
-    default: return ERROR_PATH_NOT_FOUND;
-    }
-}
-
 // Creates the host folder and every missing folder above it; 0 or the error.
 DWORD MakeHostDirs(const std::string& host) {
     for (size_t i = 1; i <= host.size(); ++i) {
         if (i < host.size() && host[i] != '/') continue;
         std::string part = host.substr(0, i);
-        if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return ErrorOf(errno);
+        if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return plat::ErrorFromErrno(errno);
     }
     return IsDirectory(host) ? (DWORD)0 : (DWORD)ERROR_PATH_NOT_FOUND; // a file may stand in the way
 }

@@ -10,7 +10,7 @@ namespace plat {
 namespace spl {
 namespace {
 
-const char16_t kDriverRoot[] = u"C:\\WINDOWS\\system32\\spool\\DRIVERS\\W32X86";
+const char16_t kDriverRoot[] = PLAT_DRIVER_ROOT;
 constexpr DWORD kDriverVersion = 3;
 // Bound on a caller's dependent-file list, in characters: the list is only
 // terminated by an empty string, so a damaged one must not run on forever.
@@ -117,11 +117,6 @@ void PackDriver(Packer& p, DWORD level, const DriverRecord& d) {
     i.pMonitorName = p.OptString(d.monitor);
     i.pDefaultDataType = p.OptString(d.datatype);
     p.Record(0, i);
-}
-
-BOOL Fail(DWORD error) {
-    SetLastError(error);
-    return FALSE;
 }
 
 } // namespace

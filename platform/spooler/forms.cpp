@@ -258,11 +258,6 @@ bool FindUserForm(const std::vector<Form>& user, std::u16string_view name, const
     return false;
 }
 
-BOOL Fail(DWORD error) {
-    SetLastError(error);
-    return FALSE;
-}
-
 // The checks every changing call makes first; ERROR_SUCCESS when it may go on.
 DWORD CheckChange(HANDLE hPrinter, DWORD level, const BYTE* form) {
     if (!FindHandle(hPrinter)) return ERROR_INVALID_HANDLE;

@@ -6,6 +6,8 @@
 // and the datatype is not looked at (every job is raw).
 #include "spooler_internal.h"
 
+#include "kernel/file_shared.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,23 +19,6 @@ namespace {
 // The next job id to hand out, under the Print key: ids keep growing across
 // runs, and so do the capture file names made from them.
 const char16_t kNextJobIdValue[] = u"Next Job Id";
-
-DWORD ErrorFromErrno(int e) {
-    switch (e) {
-    case ENOENT:
-    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
-    case EACCES:
-    case EPERM:
-    case EISDIR: return ERROR_ACCESS_DENIED;
-    case EROFS: return ERROR_WRITE_PROTECT;
-    case ENOSPC:
-    case EDQUOT: return ERROR_DISK_FULL;
-    case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
-    case EMFILE:
-    case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
-    default: return ERROR_GEN_FAILURE;
-    }
-}
 
 DWORD TakeJobId(DWORD* id) {
     Key k;
@@ -82,7 +67,7 @@ DWORD CreateCapture(std::u16string_view winPath, Document& doc) {
     if (DWORD denied = PathDenied(doc.winPath)) return denied;
     if (!HostPath(doc.winPath, doc.hostPath, &err)) return err;
     int fd = open(doc.hostPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return ErrorFromErrno(errno);
+    if (fd < 0) return PathError(doc.hostPath, errno);
     doc.fd = fd;
     return ERROR_SUCCESS;
 }
@@ -97,18 +82,15 @@ DWORD DocumentHandle(HANDLE hPrinter, Handle** out) {
     return ERROR_SUCCESS;
 }
 
-BOOL Fail(DWORD error) {
-    SetLastError(error);
-    return FALSE;
-}
-
 } // namespace
 
-void EndDocument(Handle& h, bool abort) {
-    if (!h.doc) return;
-    if (h.doc->fd >= 0) close(h.doc->fd);
+DWORD EndDocument(Handle& h, bool abort) {
+    if (!h.doc) return ERROR_SUCCESS;
+    DWORD err = ERROR_SUCCESS;
+    if (h.doc->fd >= 0 && close(h.doc->fd) != 0) err = ErrorFromErrno(errno);
     if (abort) unlink(h.doc->hostPath.c_str());
     h.doc.reset();
+    return err;
 }
 
 } // namespace spl
@@ -140,7 +122,6 @@ WINBASEAPI DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pD
     std::u16string path =
         di->pOutputFile && *di->pOutputFile ? std::u16string(di->pOutputFile) : CapturePath(printer.port, id);
     auto doc = std::make_unique<Document>();
-    doc->jobId = id;
     err = CreateCapture(path, *doc);
     if (err != ERROR_SUCCESS) {
         SetLastError(err);
@@ -156,9 +137,7 @@ WINBASEAPI BOOL WINAPI StartPagePrinter(HANDLE hPrinter) {
     std::lock_guard<std::recursive_mutex> g(Lock());
     Handle* h = nullptr;
     DWORD err = DocumentHandle(hPrinter, &h);
-    if (err != ERROR_SUCCESS) return Fail(err);
-    ++h->doc->pages;
-    return TRUE;
+    return err == ERROR_SUCCESS ? TRUE : Fail(err);
 }
 
 // Takes what the printer write allowance grants: fewer bytes than offered is
@@ -206,11 +185,8 @@ WINBASEAPI BOOL WINAPI EndDocPrinter(HANDLE hPrinter) {
     Handle* h = nullptr;
     DWORD err = DocumentHandle(hPrinter, &h);
     if (err != ERROR_SUCCESS) return Fail(err);
-    int fd = h->doc->fd;
-    h->doc->fd = -1;
-    h->doc.reset();
-    if (close(fd) != 0) return Fail(ErrorFromErrno(errno)); // the document has ended all the same
-    return TRUE;
+    err = EndDocument(*h, false);
+    return err == ERROR_SUCCESS ? TRUE : Fail(err);
 }
 
 WINBASEAPI BOOL WINAPI AbortPrinter(HANDLE hPrinter) {

@@ -27,12 +27,13 @@ bool ValidPrinterName(std::u16string_view name) {
 }
 
 // Copies a caller's DEVMODE (public part plus the driver's private part).
-// false for one too small to be a DEVMODE.
+// false for one too small to be a DEVMODE, or whose public size is larger
+// than any this system knows (a damaged size would read far past it).
 bool CopyDevMode(const DEVMODEW* dm, std::vector<BYTE>& out) {
     WORD size = 0, extra = 0;
     memcpy(&size, (const BYTE*)dm + offsetof(DEVMODEW, dmSize), sizeof size);
     memcpy(&extra, (const BYTE*)dm + offsetof(DEVMODEW, dmDriverExtra), sizeof extra);
-    if (size < kMinDevModeSize) return false;
+    if (size < kMinDevModeSize || size > sizeof(DEVMODEW)) return false;
     out.assign((const BYTE*)dm, (const BYTE*)dm + size + extra);
     return true;
 }
@@ -157,11 +158,6 @@ void PackPrinter(Packer& p, size_t index, DWORD level, const PrinterRecord& r) {
     default:
         break;
     }
-}
-
-BOOL Fail(DWORD error) {
-    SetLastError(error);
-    return FALSE;
 }
 
 HANDLE FailNull(DWORD error) {

@@ -1,8 +1,9 @@
 // Internals shared by the spooler's files: the one spooler lock, the table of
 // printer handles, the registry helpers over the Print key, and the packer
 // that lays returned records out in a caller's buffer. Not visible outside
-// the stand-in library; nothing here is cached across calls, so a change of
-// machine root needs no reset.
+// the stand-in library. Printers, drivers and forms are read from the
+// registry on every call; only the handle table and the documents open on it
+// outlive a change of machine root, so handles are closed before one.
 #pragma once
 
 #include "internal/plat.h"
@@ -119,10 +120,8 @@ BOOL Emit(size_t fixedSize, const std::function<void(Packer&)>& fill, LPBYTE buf
 // A document open on a handle, written to its capture file.
 struct Document {
     int fd = -1;
-    DWORD jobId = 0;
     std::u16string winPath; // normalised Windows path of the capture file
     std::string hostPath;
-    DWORD pages = 0; // pages started
 };
 
 struct Handle {
@@ -144,8 +143,15 @@ void RemoveHandle(HANDLE h);
 DWORD PrinterHandle(HANDLE h, Handle** out);
 
 // Closes the document of a handle; `abort` also deletes its capture file.
-// Implemented with the jobs.
-void EndDocument(Handle& h, bool abort);
+// ERROR_SUCCESS, or the error of closing the file (the document has ended
+// all the same). Implemented with the jobs.
+DWORD EndDocument(Handle& h, bool abort);
+
+// Sets the error and answers FALSE: the failure of the BOOL calls.
+inline BOOL Fail(DWORD error) {
+    SetLastError(error);
+    return FALSE;
+}
 
 // ---------------------------------------------------------------- printers
 // The registry key path of a printer, below HKEY_LOCAL_MACHINE.

@@ -80,7 +80,10 @@ WINBASEAPI int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, 
     return answer;
 }
 
-WINBASEAPI HWND WINAPI GetActiveWindow(void) { return nullptr; }
+WINBASEAPI HWND WINAPI GetActiveWindow(void) {
+    PLAT_FAULT_POINT(nullptr);
+    return nullptr;
+}
 
 WINBASEAPI void plat_ScriptMessageBox(int answer) {
     Boxes& b = B();

@@ -54,10 +54,10 @@ struct Text<WCHAR> {
         while (n < max && s[n]) ++n;
         return std::u16string(s, n);
     }
-    // A character takes at most two bytes, so 2 * max bytes hold max characters.
+    // The precision counts characters: only their bytes are read, so a
+    // bounded field needs no terminator.
     static std::u16string FromNarrow(const char* s, size_t max) {
-        size_t limit = max > SIZE_MAX / 2 ? SIZE_MAX : max * 2, n = 0;
-        while (n < limit && s[n]) ++n;
+        size_t n = plat::AnsiPrefixBytes(s, max);
         std::u16string w = plat::AnsiToWide(std::string_view(s, n));
         if (w.size() > max) w.resize(max);
         return w;
@@ -75,7 +75,7 @@ struct Text<char> {
     static std::string FromNarrow(const char* s, size_t max) {
         size_t n = 0;
         while (n < max && s[n]) ++n;
-        if (s[n]) n = plat::AnsiCharBoundary(s, n); // cut by the precision: keep whole characters
+        if (n == max) n = plat::AnsiCharBoundary(s, n); // cut by the precision: keep whole characters
         return std::string(s, n);
     }
     static std::string Ascii(const char* s) { return s; }

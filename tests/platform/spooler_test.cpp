@@ -297,6 +297,10 @@ TEST_F(SpoolerTest, AddPrinterRefusals) {
     tiny.dmSize = 40; // less than any DEVMODE
     PRINTER_INFO_2W badDevMode = PrinterInfo(u"Fine", u"LPT1:");
     badDevMode.pDevMode = &tiny;
+    DEVMODEW huge{};
+    huge.dmSize = 0xFFFF; // damaged: would be read far past the record
+    PRINTER_INFO_2W hugeDevMode = PrinterInfo(u"Fine", u"LPT1:");
+    hugeDevMode.pDevMode = &huge;
     PRINTER_INFO_2W badPriority = PrinterInfo(u"Fine", u"LPT1:");
     badPriority.DefaultPriority = 100;
     struct Case {
@@ -312,6 +316,7 @@ TEST_F(SpoolerTest, AddPrinterRefusals) {
         {"backslash in name", 2, &backslash, true, ERROR_INVALID_PRINTER_NAME},
         {"comma in name", 2, &comma, true, ERROR_INVALID_PRINTER_NAME},
         {"DEVMODE too small", 2, &badDevMode, true, ERROR_INVALID_PARAMETER},
+        {"DEVMODE of a damaged size", 2, &hugeDevMode, true, ERROR_INVALID_PARAMETER},
         {"priority past 99", 2, &badPriority, true, ERROR_INVALID_PRIORITY},
         {"level 1", 1, &fine, true, ERROR_INVALID_LEVEL},
         {"no record", 2, nullptr, true, ERROR_INVALID_PARAMETER},

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <memory>
 
 using namespace mrltest;
 
@@ -185,6 +186,17 @@ TEST_F(StringTest, WsprintfWStrings) {
     WCHAR buf[1024];
     EXPECT_EQ(wsprintfW(buf, u"%S|%.1hs", "\x93\xFA\x96\x7B", "\x93\xFA\x96\x7B"), 4);
     EXPECT_EQ(std::u16string(buf), u"\x65E5\x672C|\x65E5") << "precision counts characters";
+
+    // A precision bounds an 8-bit field that has no terminator: nothing past
+    // its bytes is read (the sanitizer build checks this).
+    ASSERT_TRUE(plat_SetAnsiCodePage(1252));
+    std::unique_ptr<char[]> field(new char[8]);
+    memcpy(field.get(), "ABCDEFGH", 8);
+    EXPECT_EQ(wsprintfW(buf, u"%.8hs", field.get()), 8);
+    EXPECT_EQ(std::u16string(buf), u"ABCDEFGH");
+    char narrow[64];
+    EXPECT_EQ(wsprintfA(narrow, "%.8s", field.get()), 8);
+    EXPECT_STREQ(narrow, "ABCDEFGH");
 }
 
 // At most 1,023 characters and the NUL, silently; nothing past 1,024.
