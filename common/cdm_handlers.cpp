@@ -209,6 +209,9 @@ int cdmModelName(CdddHandle* cddd, WORD op, WORD id, void* block) {
     if (!param) return 0;
     LPWSTR model = cdddGetModelName(cddd, nullptr);
     if (!model) return 0;
+    // The default stores the name cut to the field: compare with that.
+    constexpr DWORD kFieldChars = kNameField / sizeof(WCHAR);
+    if ((DWORD)lstrlenW(model) >= kFieldChars) model[kFieldChars - 1] = 0;
     // Within the field: the DEVMODE's text may run to its end.
     int same = cdmCompareBounded(DDMTYPE_STRING, param->value, &model, kNameField) == CDM_COMPARE_EQUAL;
     GlobalFree(model);

@@ -49,7 +49,8 @@ bool SameModel(const DEVMODEW* dm, LPCWSTR model) {
     DWORD fieldChars = item->dwMax / sizeof(WCHAR);
     memcpy(stored, reinterpret_cast<const BYTE*>(dm) + item->dwOffset,
            (fieldChars < kModelNameChars ? fieldChars : kModelNameChars) * sizeof(WCHAR));
-    lstrcpynW(current, model, kModelNameChars + 1);
+    // The stored name was cut to the field with its NUL: compare the same cut.
+    lstrcpynW(current, model, (int)(fieldChars < kModelNameChars + 1 ? fieldChars : kModelNameChars + 1));
     return lstrcmpiW(stored, current) == 0;
 }
 

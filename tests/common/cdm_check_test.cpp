@@ -102,6 +102,17 @@ TEST_F(CdmCheckTest, OnlyTheDriversOwnDevmodeOfThisModelIsOurs) {
     EXPECT_EQ(cdm_IsDevmode(color_, nullptr, pd_.get()), 0);
     EXPECT_EQ(wNTc_IsDevmodeOurs(nullptr), 0);
 
+    // A model whose name is longer than the field: its own DEVMODE holds the
+    // name cut short, and is still its own.
+    CdddHandle* longName = OpenModel(u"CDMLONG.DDD", {Fixture("CDMLONG.DDD")});
+    ASSERT_NE(longName, nullptr);
+    auto longOwn = std::make_unique<TRVDEVMODE>();
+    PrinterData longPd = {};
+    cdm_SetDefaultDevmode(longName, longOwn.get(), &longPd, u"MRL");
+    EXPECT_EQ(String(DDM_MODELNAME, longOwn.get(), nullptr), "MRL Test Model With A Name Of F")
+        << "31 characters and the NUL";
+    EXPECT_EQ(cdm_IsDevmode(longName, &longOwn->dmPublic, &longPd), 1);
+
     // Garbage of every declared size, each in a buffer of exactly that size.
     ForEachGarbageDevmode(6, 200, [&](AppDevmode& d, WORD dmSize, WORD extra) {
         EXPECT_EQ(cdm_IsDevmode(color_, d.get(), pd_.get()), 0) << dmSize << " + " << extra;

@@ -82,6 +82,17 @@ TEST_F(WntcTest, ACurrentDevmodeIsTakenAsItIs) {
     EXPECT_NE(o.info, nullptr);
     EXPECT_EQ(o.ok, 1);
     GlobalFree(o.info);
+
+    // A model name longer than the field is stored cut short, and matches.
+    stored = CurrentDevmode(u"MRL Test Model With A Name Of F");
+    mrltest::TestPrinter longName = ColorPrinter(&stored);
+    longName.dataFile = u"CDMLONG.DDD";
+    longName.files = {Fixture("CDMLONG.DDD")};
+    ASSERT_NE(printer = Install(longName), nullptr);
+    o = Make(printer, cddd, out);
+    EXPECT_NE(o.info, nullptr);
+    EXPECT_EQ(o.ok, 1) << "the stored name is the model's, cut to the field";
+    GlobalFree(o.info);
 }
 
 TEST_F(WntcTest, OtherDevmodesAreRefusedUntilTheyCanBeUpgraded) {
