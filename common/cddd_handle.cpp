@@ -106,6 +106,18 @@ void cdddErrSet(DddError status, WORD* error) {
 }
 
 // ---------------------------------------------------------------- the handle
+LPWSTR cdddGetDllName(HANDLE hPrinter, int kind) {
+    CdddHandle* cddd = hPrinter ? cddd_Open(hPrinter) : nullptr;
+    if (!cddd) return nullptr;
+    LPWSTR name = nullptr;
+    if (ddd_GetDLLName(cddd->main, kind, &name) != DDD_OK || (name && !*name)) {
+        if (name) GlobalFree(name);
+        name = nullptr;
+    }
+    cddd_Close(cddd);
+    return name;
+}
+
 LPWSTR cdddGetFileName(HANDLE hPrinter) {
     auto* driver = static_cast<DRIVER_INFO_2W*>(MyGetPrinterDriver(hPrinter, 2));
     if (!driver) return nullptr;

@@ -62,6 +62,10 @@ BOOL cddd_HandleFree(CdddHandle* handle);
 CdddHandle* cddd_ConvertHandle(const DFILE* main, const DFILE* companion);
 // A new copy of the printer driver's data file path; NULL when it has none.
 LPWSTR cdddGetFileName(HANDLE hPrinter);
+// The file name of library kind `kind` (DDD_DLL_*) of the printer's
+// description, opened for the call, as a new string; NULL when the
+// description cannot be opened or names none.
+LPWSTR cdddGetDllName(HANDLE hPrinter, int kind);
 
 // ---------------------------------------------------------------- defaults and select lists
 // The default of a setting with its overrides (ddma_GetDefaultPDEV): a new

@@ -20,7 +20,7 @@ int CharBytes(UINT cp, LPCSTR text, int i) {
 int WideCharBytes(UINT cp, WCHAR c) {
     char out[8];
     int n = WideCharToMultiByte(cp, 0, &c, 1, out, sizeof out, nullptr, nullptr);
-    return n >= 2 ? 2 : 1;
+    return n > 1 ? n : 1; // the real count: a code page may take more than two bytes
 }
 } // namespace
 

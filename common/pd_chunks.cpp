@@ -162,11 +162,21 @@ int pd_SaveChunked(HANDLE hPrinter, LPCWSTR sizeName, LPCWSTR prefix, const void
     return 0;
 }
 
+namespace {
+int ReadChunked(HANDLE hPrinter, LPCWSTR sizeName, LPCWSTR prefix, DWORD* size, void** buffer, int useCallerBuffer) {
+    if (!hPrinter || !size || !buffer || (useCallerBuffer && !*buffer) || !NameFits(sizeName) || !NameFits(prefix))
+        return PD_READ_NONE;
+    switch (Load(hPrinter, sizeName, prefix, size, buffer, useCallerBuffer != 0)) {
+    case Stored::Read: return PD_READ_OK;
+    case Stored::Error: return PD_READ_ERROR;
+    default: return PD_READ_NONE;
+    }
+}
+} // namespace
+
 int pd_LoadChunked(HANDLE hPrinter, LPCWSTR sizeName, LPCWSTR prefix, DWORD* size, void** buffer,
                    int useCallerBuffer) {
-    if (!hPrinter || !size || !buffer || (useCallerBuffer && !*buffer) || !NameFits(sizeName) || !NameFits(prefix))
-        return 0;
-    return Load(hPrinter, sizeName, prefix, size, buffer, useCallerBuffer != 0) == Stored::Read;
+    return ReadChunked(hPrinter, sizeName, prefix, size, buffer, useCallerBuffer) == PD_READ_OK;
 }
 
 int pd_DeleteChunked(HANDLE hPrinter, LPCWSTR sizeName, LPCWSTR prefix) {
@@ -197,6 +207,11 @@ int vqGetPrinterDataFromRegistry(HANDLE hPrinter, DWORD* size, int kind, DWORD r
     const RegInfo* info = KindInfo(kind);
     if (!info || reserved != 0) return 0;
     return pd_LoadChunked(hPrinter, info->sizeName, info->prefix, size, buffer, useCallerBuffer);
+}
+
+int vqReadPrinterDataFromRegistry(HANDLE hPrinter, DWORD* size, int kind, void** buffer, int useCallerBuffer) {
+    const RegInfo* info = KindInfo(kind);
+    return info ? ReadChunked(hPrinter, info->sizeName, info->prefix, size, buffer, useCallerBuffer) : PD_READ_NONE;
 }
 
 int vqDeleatePrinterData(HANDLE hPrinter, int kind) {

@@ -50,6 +50,13 @@ int vqSavePrinterDataToRegistry(HANDLE hPrinter, const void* data, DWORD size, i
 // a caller's buffer is left. `reserved` must be 0.
 int vqGetPrinterDataFromRegistry(HANDLE hPrinter, DWORD* size, int kind, DWORD reserved, void** buffer,
                                  int useCallerBuffer);
+// The same read, telling "nothing usable is stored" from "the printer could
+// not be read": a caller that would put defaults in the place of a blob it
+// could not read must not, or a later store would overwrite the real one.
+#define PD_READ_OK 1
+#define PD_READ_NONE 0     // absent, damaged, or longer than the caller's buffer
+#define PD_READ_ERROR (-1) // the printer's data could not be read, or memory is short
+int vqReadPrinterDataFromRegistry(HANDLE hPrinter, DWORD* size, int kind, void** buffer, int useCallerBuffer);
 // Deletes a blob of the kind: its pieces in order, then its size value. 1
 // when it is gone (also when it was never stored; a piece already missing
 // counts as deleted; a size value that is no 4-byte number is deleted

@@ -71,8 +71,7 @@ void OverlayUser(HANDLE hPrinter, PrinterData* work, WORD structVersion) {
     UserSettingInfo usi = {};
     if (structVersion >= kPerUserStructVersion) {
         BYTE prnid[PRNID_BYTES];
-        if (!getPRNID(hPrinter, prnid) && mayCreate && CrUsrReg_VqzCreatePRNID(hPrinter, prnid))
-            setPRNID(writer, prnid);
+        EnsurePRNID(hPrinter, writer, mayCreate, prnid);
         if (LoadCurrentUserSettingInfo(hPrinter, &usi, USI_PART_ALL))
             SetCurrentUserSettingInfo(work, &usi, USI_PART_ALL);
     } else if (CurrentUserSettingInfoRegCheck(hPrinter)) {
@@ -112,9 +111,11 @@ int pd_GetPrinterData(HANDLE hPrinter, PrinterData* out, CdddHandle* cddd) {
     DWORD length = sizeof(PrinterData);
     void* buffer = work;
     int result = 0;
-    if (vqGetPrinterDataFromRegistry(hPrinter, &length, PD_KIND_PRINTERDATA, 0, &buffer, 1) &&
-        UseStored(hPrinter, work, length, out, cddd)) {
+    int read = vqReadPrinterDataFromRegistry(hPrinter, &length, PD_KIND_PRINTERDATA, &buffer, 1);
+    if (read == PD_READ_OK && UseStored(hPrinter, work, length, out, cddd)) {
         result = 1;
+    } else if (read == PD_READ_ERROR) {
+        // Not the defaults: a caller storing them would overwrite the record.
     } else if (TRVDEVMODE* dm = dmCreateTRVDEVMODE(TRV_KIND_FULL)) {
         // The defaults are built aside, so that out is whole or untouched.
         if (cdm_SetDefaultDevmode(cddd, dm, work, kDefaultsDeviceName) == 1) {
@@ -145,17 +146,7 @@ int pd_SetPrinterData(HANDLE hPrinter, PrinterData* record, int store) {
     return stored;
 }
 
-LPWSTR MakeUMDllName(HANDLE hPrinter) {
-    CdddHandle* cddd = hPrinter ? cddd_Open(hPrinter) : nullptr;
-    if (!cddd) return nullptr;
-    LPWSTR name = nullptr;
-    if (ddd_GetDLLName(cddd->main, DDD_DLL_RENDERER, &name) != DDD_OK || (name && !*name)) {
-        if (name) GlobalFree(name);
-        name = nullptr;
-    }
-    cddd_Close(cddd);
-    return name;
-}
+LPWSTR MakeUMDllName(HANDLE hPrinter) { return cdddGetDllName(hPrinter, DDD_DLL_RENDERER); }
 
 int SetSPLUMName(HANDLE hPrinter) {
     LPWSTR name = MakeUMDllName(hPrinter);

@@ -18,7 +18,9 @@
 // another driver version goes to CommonConvertPrinterData. Reading may store
 // the printer's identity (only through a handle with full access, opened
 // here by the printer's name) and the current user's record of an older
-// printer-data layout. 1 with out filled; 0 for a NULL argument or when the
+// printer-data layout. 1 with out filled; 0 for a NULL argument, when the
+// printer's data cannot be read at all (not the defaults then: a caller
+// storing them would overwrite the record it could not read), or when the
 // defaults cannot be built (out then keeps what it held).
 int pd_GetPrinterData(HANDLE hPrinter, PrinterData* out, CdddHandle* cddd);
 // Refreshes "SPLUserModePrinterDriver" (SetSPLUMName) and, when store is not

@@ -2,7 +2,7 @@
 #include "render_util.h"
 
 #include "cddd_handle.h"
-#include "ddd_api.h"
+#include "prn_info.h"
 
 #include <cstring>
 
@@ -50,24 +50,19 @@ LPWSTR CopyStringW(LPWSTR dst, LPCWSTR src, int count) {
 }
 
 LPWSTR MyGetDriverDirectory(HANDLE hPrinter) {
-    DWORD needed = 0;
-    GetPrinterDriverW(hPrinter, nullptr, 2, nullptr, 0, &needed);
-    if (needed == 0) return nullptr;
-    BYTE* raw = (BYTE*)GlobalAlloc(GPTR, needed);
-    if (!raw) return nullptr;
+    auto* info = static_cast<DRIVER_INFO_2W*>(MyGetPrinterDriver(hPrinter, 2));
+    if (!info) return nullptr;
+    const WCHAR* path = info->pDriverPath;
+    const WCHAR* dll = path ? StrStrIW(path, u".DLL") : nullptr;
+    int last = -1;
+    for (int i = 0; dll && path + i < dll; ++i)
+        if (path[i] == u'\\') last = i;
     LPWSTR result = nullptr;
-    if (GetPrinterDriverW(hPrinter, nullptr, 2, raw, needed, &needed)) {
-        const WCHAR* path = ((DRIVER_INFO_2W*)raw)->pDriverPath;
-        const WCHAR* dll = path ? StrStrIW(path, u".DLL") : nullptr;
-        int last = -1;
-        for (int i = 0; dll && path + i < dll; ++i)
-            if (path[i] == u'\\') last = i;
-        if (last >= 0) {
-            result = (LPWSTR)GlobalAlloc(GPTR, (last + 2) * sizeof(WCHAR));
-            if (result) CopyStringW(result, path, last + 2);
-        }
+    if (last >= 0) {
+        result = (LPWSTR)GlobalAlloc(GPTR, (last + 2) * sizeof(WCHAR));
+        if (result) CopyStringW(result, path, last + 2);
     }
-    GlobalFree(raw);
+    GlobalFree(info);
     return result;
 }
 
@@ -75,18 +70,14 @@ LPWSTR MakeDllFullPath(HANDLE hPrinter, int index) {
     LPWSTR directory = MyGetDriverDirectory(hPrinter);
     if (!directory) return nullptr;
     LPWSTR result = nullptr;
-    LPWSTR name = nullptr;
-    CdddHandle* ddd = cddd_Open(hPrinter);
-    if (ddd && ddd_GetDLLName(ddd->main, index, &name) == DDD_OK && name && *name) {
-        int length = lstrlenW(directory) + lstrlenW(name) + 1;
-        result = (LPWSTR)GlobalAlloc(GPTR, length * sizeof(WCHAR));
+    if (LPWSTR name = cdddGetDllName(hPrinter, index)) {
+        result = (LPWSTR)GlobalAlloc(GPTR, (lstrlenW(directory) + lstrlenW(name) + 1) * sizeof(WCHAR));
         if (result) {
             lstrcpyW(result, directory);
             lstrcatW(result, name);
         }
+        GlobalFree(name);
     }
-    if (name) GlobalFree(name);
-    if (ddd) cddd_Close(ddd);
     GlobalFree(directory);
     return result;
 }

@@ -54,14 +54,6 @@ int local_CreatePRNIDKey(LPCWSTR prefix, const BYTE prnid[PRNID_BYTES], LPCWSTR 
     return 1;
 }
 
-// The identity, made and stored through hPrinter when the printer has none.
-int EnsurePRNID(HANDLE hPrinter, BYTE prnid[PRNID_BYTES]) {
-    if (getPRNID(hPrinter, prnid)) return 1;
-    BYTE made[PRNID_BYTES];
-    if (!CrUsrReg_VqzCreatePRNID(hPrinter, made) || !setPRNID(hPrinter, made)) return 0;
-    return getPRNID(hPrinter, prnid); // the stored one, should another writer have been first
-}
-
 // The path of the user's key (or sub-key); with `make` the identity is made
 // when missing. USR_DATA_READ with the path, USR_DATA_NOT_STORED without an
 // identity, USR_DATA_FAILED without a prefix or when the path does not fit.
@@ -70,7 +62,7 @@ int UserKeyPath(HANDLE hPrinter, LPCWSTR subKey, bool make, WCHAR (&path)[USR_KE
     if (!prefix) return USR_DATA_FAILED;
     BYTE prnid[PRNID_BYTES];
     int result = USR_DATA_NOT_STORED;
-    if (make ? EnsurePRNID(hPrinter, prnid) : getPRNID(hPrinter, prnid))
+    if (make ? EnsurePRNID(hPrinter, hPrinter, 1, prnid) : getPRNID(hPrinter, prnid))
         result = local_CreatePRNIDKey(prefix, prnid, subKey, path) ? USR_DATA_READ : USR_DATA_FAILED;
     GlobalFree(prefix);
     return result;
@@ -94,9 +86,20 @@ int setPRNID(HANDLE hPrinter, const BYTE prnid[PRNID_BYTES]) {
     if (!hPrinter || !prnid) return 0;
     DWORD type = 0, needed = 0;
     DWORD e = GetPrinterDataW(hPrinter, const_cast<LPWSTR>(kPrnIdValue), &type, nullptr, 0, &needed);
-    if (e == ERROR_MORE_DATA && needed == PRNID_BYTES) return 1; // the printer has its identity
+    bool read = e == ERROR_MORE_DATA || e == ERROR_SUCCESS;
+    if (read && needed == PRNID_BYTES) return 1; // the printer has its identity
+    // Written only where there is none: after a failed read the stored
+    // identity may stand, and every user's key is named after it.
+    if (!read && e != ERROR_FILE_NOT_FOUND) return 0;
     return SetPrinterDataW(hPrinter, const_cast<LPWSTR>(kPrnIdValue), REG_BINARY, const_cast<BYTE*>(prnid),
                            PRNID_BYTES) == ERROR_SUCCESS;
+}
+
+int EnsurePRNID(HANDLE reader, HANDLE writer, int mayCreate, BYTE out[PRNID_BYTES]) {
+    if (getPRNID(reader, out)) return 1;
+    BYTE made[PRNID_BYTES];
+    if (!mayCreate || !CrUsrReg_VqzCreatePRNID(reader, made) || !setPRNID(writer, made)) return 0;
+    return getPRNID(reader, out); // the stored one, should another writer have been first
 }
 
 int CrUsrReg_VqzCreatePRNID(HANDLE hPrinter, BYTE out[PRNID_BYTES]) {

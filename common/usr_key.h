@@ -19,9 +19,14 @@
 int getPRNID(HANDLE hPrinter, BYTE out[PRNID_BYTES]);
 // Writes "PRNID" (REG_BINARY, 16 bytes) unless the printer already has an
 // identity, which is never replaced. 1 when one exists or was written; 0
-// when the write fails. A "PRNID" value that is not 16 bytes long is no
-// identity and is replaced.
+// when the write fails, or when the value cannot be looked at (nothing is
+// written then). A "PRNID" value that is not 16 bytes long is no identity
+// and is replaced.
 int setPRNID(HANDLE hPrinter, const BYTE prnid[PRNID_BYTES]);
+// The printer's identity into out, read through `reader`; when it has none
+// and mayCreate is nonzero, a new one is made and stored through `writer`
+// (a handle with the right to write). 1 with the identity, else 0.
+int EnsurePRNID(HANDLE reader, HANDLE writer, int mayCreate, BYTE out[PRNID_BYTES]);
 // Makes a new identity: the MD5 digest of the time in seconds since 1970
 // (UTC, 4 bytes, low byte first), the first L bytes of the printer's name
 // (PRINTER_INFO_1, UTF-16LE; L its length in characters) and 16 random

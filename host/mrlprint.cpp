@@ -40,20 +40,12 @@ const SamplePrinter kSamples[] = {
 const char16_t kDocName[] = u"MRL sample document";
 
 std::string U8(const WCHAR* s) {
-    std::string out;
-    for (; s && *s; ++s) {
-        char16_t c = *s;
-        if (c < 0x80) {
-            out += (char)c;
-        } else if (c < 0x800) {
-            out += (char)(0xC0 | (c >> 6));
-            out += (char)(0x80 | (c & 0x3F));
-        } else {
-            out += (char)(0xE0 | (c >> 12));
-            out += (char)(0x80 | ((c >> 6) & 0x3F));
-            out += (char)(0x80 | (c & 0x3F));
-        }
-    }
+    if (!s || !*s) return std::string();
+    int n = WideCharToMultiByte(CP_UTF8, 0, s, -1, nullptr, 0, nullptr, nullptr);
+    if (n <= 1) return std::string();
+    std::string out((size_t)n, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, s, -1, &out[0], n, nullptr, nullptr);
+    out.resize((size_t)n - 1); // without the NUL
     return out;
 }
 
@@ -187,7 +179,7 @@ int StorePrinterData(HANDLE printer) {
     PrinterData* record = (PrinterData*)GlobalAlloc(GPTR, sizeof(PrinterData));
     if (!record)
         status = Fail("allocating the printer data", ERROR_NOT_ENOUGH_MEMORY);
-    else if (!getPRNID(printer, prnid) && !(CrUsrReg_VqzCreatePRNID(printer, prnid) && setPRNID(printer, prnid)))
+    else if (!EnsurePRNID(printer, printer, 1, prnid))
         status = Fail("making the printer's identity", GetLastError());
     else if (!pd_GetPrinterData(printer, record, cddd))
         status = Fail("reading the printer data", GetLastError());

@@ -253,6 +253,16 @@ TEST_F(PrinterDataTest, AStoreFailingPartOfTheWayKeepsTheStoredRecord) {
     plat_InjectFailure("OpenPrinterW", ERROR_NOT_ENOUGH_MEMORY, 1);
     EXPECT_EQ(pd_SetPrinterData(printer_, &changed, 1), 1);
     EXPECT_EQ(Number(5889, nullptr, Read().get()), 2500);
+
+    // A read that fails is no missing record: no defaults that a store
+    // would put over the real one.
+    PrinterData out;
+    memset(&out, 0xCC, sizeof out);
+    plat_InjectFailure("GetPrinterDataW", ERROR_NOT_ENOUGH_MEMORY, 1);
+    EXPECT_EQ(pd_GetPrinterData(printer_, &out, cddd_), 0);
+    plat_ClearFaults();
+    EXPECT_EQ(((BYTE*)&out)[0], 0xCC) << "out untouched";
+    EXPECT_EQ(Number(5889, nullptr, Read().get()), 2500) << "the stored record as it was";
 }
 
 TEST_F(PrinterDataTest, ArgumentsStoreZeroAndTheLibraryName) {

@@ -123,6 +123,15 @@ TEST_F(UserKeyTest, AnIdentityIsWrittenOnceAndKept) {
     ASSERT_EQ(setPRNID(printer, other), 1);
     EXPECT_EQ(StoredId(printer), std::vector<BYTE>(other, other + 16));
 
+    // A value that cannot be looked at may be an identity: it is kept.
+    plat_InjectFailure("GetPrinterDataW", ERROR_NOT_ENOUGH_MEMORY, 1);
+    EXPECT_EQ(setPRNID(printer, made), 0);
+    EXPECT_EQ(StoredId(printer), std::vector<BYTE>(other, other + 16)) << "not replaced after a failed read";
+    plat_InjectFailure("GetPrinterDataW", ERROR_NOT_ENOUGH_MEMORY, 2);
+    EXPECT_EQ(EnsurePRNID(printer, printer, 1, id), 0) << "no identity read, none made over it";
+    plat_ClearFaults();
+    EXPECT_EQ(StoredId(printer), std::vector<BYTE>(other, other + 16));
+
     plat_InjectFailure("SystemFunction036", ERROR_NOT_ENOUGH_MEMORY, 1);
     EXPECT_EQ(CrUsrReg_VqzCreatePRNID(printer, made), 0) << "no random bytes, no identity";
     EXPECT_EQ(CrUsrReg_VqzCreatePRNID(printer, nullptr), 0);
