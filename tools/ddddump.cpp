@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 using namespace dddt;
@@ -29,7 +30,7 @@ int Usage() {
 
 } // namespace
 
-int main(int argc, char** argv) {
+static int Run(int argc, char** argv) {
     std::string mainPath, companionPath;
     uint32_t codePage = 1252;
     for (int i = 1; i < argc; ++i) {
@@ -71,4 +72,13 @@ int main(int argc, char** argv) {
     for (const Diagnostic& diag : d.diagnostics)
         fprintf(stderr, "ddddump: %s: %s: %s\n", mainPath.c_str(), diag.file.c_str(), diag.message.c_str());
     return d.diagnostics.empty() && (name.empty() || haveCompanion) ? 0 : 2;
+}
+
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        fprintf(stderr, "ddddump: out of memory\n");
+        return 2;
+    }
 }

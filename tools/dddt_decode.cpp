@@ -5,6 +5,7 @@
 #include "dddt_check.h"
 
 #include <algorithm>
+#include <map>
 
 namespace dddt {
 
@@ -334,18 +335,22 @@ bool Decoder::ReadRecord(int w, uint16_t category, const Entry& entry, size_t po
             notes.push_back("the length in front of the record says " + std::to_string(prefix) + " bytes; it is " +
                             std::to_string(body));
     } catch (const Overrun& o) {
-        Diag("main", at + ": " + o.what + " runs past the end of the file");
+        Diag(FileName(w), at + ": " + o.what + " runs past the end of the file");
         return false;
     }
     if (r.id != entry.id)
         notes.push_back("its table entry gives id " + std::to_string(entry.id) + ", the record " + std::to_string(r.id));
-    for (const std::string& n : notes) Diag("main", at + ": " + n);
+    for (const std::string& n : notes) Diag(FileName(w), at + ": " + n);
     return true;
 }
 
 void Decoder::Records() {
     const View& m = views_[0];
     if (!m.tables) return;
+    // Each record's bytes are decoded once: entries that share them would
+    // otherwise multiply a large record (a file of a few bytes per entry could
+    // ask for gigabytes).
+    std::map<std::pair<int, uint32_t>, std::string> decoded;
     for (uint16_t cat : kDirectoryOrder) {
         const std::vector<Entry>& entries = m.entries[cat];
         for (size_t n = 0; n < entries.size(); ++n) {
@@ -355,6 +360,12 @@ void Decoder::Records() {
                 Diag("main", "category " + std::to_string(cat) + " entry " + std::to_string(n + 1) +
                                  " is in the companion file, which " +
                                  (companionNamed_ ? "cannot be read" : "the main file does not name"));
+                continue;
+            }
+            std::string entryName = "category " + std::to_string(cat) + " entry " + std::to_string(n + 1);
+            auto seen = decoded.emplace(std::make_pair(w, e.offset), entryName);
+            if (!seen.second) {
+                Diag(FileName(w), entryName + " points at the record of " + seen.first->second);
                 continue;
             }
             Record r;

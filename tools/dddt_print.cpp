@@ -46,7 +46,8 @@ private:
         switch (f.kind) {
         case StoredForm::Empty: return "\"\"";
         case StoredForm::Plain:
-            if (DecodeText(p_.codePage, f.text, utf8)) return QuoteText(utf8);
+            // An empty plain text is stored bytes: "" would compile to no text.
+            if (!f.text.empty() && DecodeText(p_.codePage, f.text, utf8)) return QuoteText(utf8);
             break;
         case StoredForm::Reference:
             if (DecodeText(p_.codePage, f.text, utf8))

@@ -134,6 +134,23 @@ TEST_F(DamageTest, EveryDirectiveWritesWhatItNamesAndTheDumperSeesIt) {
     }
 }
 
+// Two table entries that point at one record: it is decoded once, and the
+// second entry is named (many entries at one large record would otherwise
+// multiply it).
+TEST_F(DamageTest, EntriesSharingARecordAreNamedAndReadOnce) {
+    Compiled sound = Compile(kSource);
+    const long back = (long)sound.files.places[kPaper8].offset - (long)sound.files.places[kPaper9].offset;
+    ASSERT_GT(back, 0);
+    Compiled bad = Compile(kSource, {"paper 8 offset -" + std::to_string(back)});
+    Decoded d = Dump(bad.files);
+    std::string said = Messages(d);
+    EXPECT_NE(said.find("category 10 entry 2 points at the record of category 10 entry 1"), std::string::npos)
+        << said;
+    size_t papers = 0;
+    for (const Record& r : d.pair.records) papers += r.category == 10;
+    EXPECT_EQ(papers, 1u);
+}
+
 // References that name nothing: the compiler refuses them with the line;
 // with `unchecked` it writes them and the dumper names them.
 TEST_F(DamageTest, DanglingReferencesAreRefusedOrNamed) {

@@ -50,6 +50,23 @@ TEST_P(RoundTripTest, EveryRecordTypeComesBackAsWritten) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, RoundTripTest, ::testing::Values("every_oldest.ddds", "every_newest.ddds"));
 
+class StoredTextTest : public mrltest::RootTest {};
+
+// An empty plain text (its NUL alone, complemented) is not "no text": the dump
+// writes it as stored bytes, and compiling the dump gives the same bytes.
+TEST_F(StoredTextTest, AnEmptyPlainTextComesBackAsItsBytes) {
+    const std::string source = "file main\n  base \"M\"\n  version \"V:1.0.0\"\n  format 0x1000\n  model \"M\"\n\n"
+                               "paper 9 stored x\"ff\"\n  size 1\n  imageable 1\n  margins 1\n\n"
+                               "sizedata 1 lower 1 2 upper 3 4\n";
+    Compiled c = Compile(source);
+    Decoded d = Dump(c.files);
+    EXPECT_EQ(Messages(d), "");
+    std::string printed = PrintPair(d.pair, false);
+    EXPECT_NE(printed.find("paper 9 stored x\"ff\""), std::string::npos) << printed;
+    Compiled again = Compile(printed);
+    EXPECT_EQ(again.files.main.bytes, c.files.main.bytes);
+}
+
 class FormatTest : public mrltest::RootTest {};
 
 // The file blocks of a pair whose main file is of format 0x1000.
