@@ -9,9 +9,9 @@ jobs="$(nproc)"
 
 "$top/scripts/build.sh" "$top/build"
 cmake --build "$top/build" --target bench
-ctest --test-dir "$top/build" -j "$jobs" --output-on-failure
+ctest --test-dir "$top/build" -j "$jobs" --output-on-failure --no-tests=error
 
 "$top/scripts/build.sh" "$top/build-asan" sanitize
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-  ctest --test-dir "$top/build-asan" -j "$jobs" --output-on-failure
+  ctest --test-dir "$top/build-asan" -j "$jobs" --output-on-failure --no-tests=error
 echo "test: all tests passed in both builds"

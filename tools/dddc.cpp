@@ -8,6 +8,7 @@
 #include "dddt_parse.h"
 #include "dddt_print.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -108,8 +109,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (pair.companion.present) {
-        const Bytes& name = pair.main.header.companion;
-        std::string path = companion.empty() ? FolderOf(output) + "/" + std::string(name.begin(), name.end()) : companion;
+        const Bytes& stored = pair.main.header.companion;
+        std::string name(stored.begin(), std::find(stored.begin(), stored.end(), 0)); // as the reader takes it
+        if (companion.empty() && !IsBareFileName(name)) {
+            fprintf(stderr, "dddc: the companion name \"%s\" is no bare file name: give its path with --companion\n",
+                    name.c_str());
+            return 1;
+        }
+        std::string path = companion.empty() ? FolderOf(output) + "/" + name : companion;
         if (!files.companion.write) {
             std::remove(path.c_str()); // an omitted companion must not be an older build's
         } else if (!WriteHostFile(path, files.companion.bytes)) {

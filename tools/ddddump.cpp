@@ -61,6 +61,14 @@ static int Run(int argc, char** argv) {
     Bytes companion;
     bool haveCompanion = false;
     std::string name = CompanionNameOf(main);
+    bool badName = false;
+    if (!name.empty() && companionPath.empty() && !IsBareFileName(name)) {
+        // The driver opens no companion by such a name: neither does the dump.
+        fprintf(stderr, "ddddump: %s: main: the companion name \"%s\" is no bare file name\n", mainPath.c_str(),
+                name.c_str());
+        name.clear();
+        badName = true;
+    }
     if (!name.empty()) {
         if (companionPath.empty()) companionPath = FileInFolder(FolderOf(mainPath), name);
         haveCompanion = ReadHostFile(companionPath, companion);
@@ -71,7 +79,7 @@ static int Run(int argc, char** argv) {
     if (d.pair.main.present) fputs(PrintPair(d.pair, false).c_str(), stdout);
     for (const Diagnostic& diag : d.diagnostics)
         fprintf(stderr, "ddddump: %s: %s: %s\n", mainPath.c_str(), diag.file.c_str(), diag.message.c_str());
-    return d.diagnostics.empty() && (name.empty() || haveCompanion) ? 0 : 2;
+    return d.diagnostics.empty() && !badName && (name.empty() || haveCompanion) ? 0 : 2;
 }
 
 int main(int argc, char** argv) {

@@ -85,6 +85,19 @@ private:
     }
 
     void CheckValue(size_t rec, int line, const Value& v, const std::string& where) {
+        // Types 1 and 10 keep their 1 and 4 data bytes whatever the size field
+        // says; other types read `size` bytes: data of another length is damage.
+        size_t holds = ValueDataSize(v.type, v.size);
+        if (holds != v.data.size()) {
+            std::string kept = holds != v.size ? " (a type " + std::to_string(v.type) + " value keeps " +
+                                                     std::to_string(holds) + ")"
+                                               : "";
+            // Named by its line: the decoder reads what the size field says, so
+            // only a source can hold this.
+            Add(kNoRecord, line, "the size field " + std::to_string(v.size) + " does not match the " +
+                               std::to_string(v.data.size()) + " data bytes" + kept + " (allowed with `unchecked`)");
+            return;
+        }
         if (v.type != 128 || v.size == 0) return;
         if (v.data.size() < 2) {
             Add(rec, line, where + ": a grouped value needs the 2-byte position of its group");

@@ -86,10 +86,13 @@ public:
         Records();
         Overlaps();
         if (tablesSound_) CompanionTables();
-        for (const Problem& p : CheckPair(out_.pair)) {
+        std::vector<Problem> problems = CheckPair(out_.pair);
+        for (const Problem& p : problems) {
             bool inCompanion = p.record != kNoRecord && out_.pair.records[p.record].where == Where::Companion;
             Diag(inCompanion ? "companion" : "main", p.message);
         }
+        // What the compiler's checks refuse can only be compiled again unchecked.
+        if (!problems.empty()) out_.pair.unchecked = true;
         return std::move(out_);
     }
 

@@ -22,8 +22,8 @@ bool WriteHostFile(const std::string& path, const Bytes& bytes) {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         if (!out) return false;
         out.write((const char*)bytes.data(), (std::streamsize)bytes.size());
-        if (!out.good()) {
-            out.close();
+        out.close(); // the last bytes reach the file here: a full disk shows now
+        if (out.fail()) {
             std::remove(temp.c_str());
             return false;
         }
@@ -39,6 +39,10 @@ std::string FolderOf(const std::string& path) {
     size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool IsBareFileName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\:") == std::string::npos;
 }
 
 std::string FileInFolder(const std::string& folder, const std::string& name) {

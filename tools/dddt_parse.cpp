@@ -201,11 +201,6 @@ Value Parser::ParseValue() {
     if (sized) {
         if (*sized == 0 && !v.data.empty()) Fail(at, "a value of size 0 has no data; write `" + w + " none`");
         v.size = (uint16_t)*sized;
-        // Types 1 and 10 keep their 1 and 4 data bytes whatever the size field
-        // says; other types would read `size` bytes, which is damage.
-        if (ValueDataSize(v.type, v.size) != v.data.size() && !p_.unchecked)
-            Fail(at, "the size field " + std::to_string(v.size) + " does not match the " +
-                         std::to_string(v.data.size()) + " data bytes (allowed with `unchecked`)");
     }
     return v;
 }

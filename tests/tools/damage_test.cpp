@@ -192,8 +192,14 @@ TEST_F(DamageTest, DanglingReferencesAreRefusedOrNamed) {
         EXPECT_EQ(fault.substr(0, fault.find(':')), std::to_string(c.line)) << fault;
         EXPECT_NE(fault.find(c.message), std::string::npos) << fault;
         Compiled written = Compile("unchecked\n" + source);
-        std::string said = Messages(Dump(written.files));
+        Decoded dumped = Dump(written.files);
+        std::string said = Messages(dumped);
         EXPECT_NE(said.find(c.dumped ? c.dumped : c.message), std::string::npos) << said;
+        if (said.find("runs past") == std::string::npos) {
+            // What was written unchecked is dumped unchecked, and compiles again.
+            Compiled again = Compile(PrintPair(dumped.pair, false));
+            EXPECT_EQ(again.files.main.bytes, written.files.main.bytes);
+        }
     }
 }
 

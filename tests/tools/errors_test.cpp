@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace toolstest;
@@ -69,6 +70,8 @@ TEST_F(SourceErrorTest, FaultsAreNamedAtTheirLine) {
          "9: an empty string value is written `string none`"},
         {kHead + "option 8 \"P\"\n  item \"A\"\n    value sized 4 word 1\n",
          "9: the size field 4 does not match the 2 data bytes (allowed with `unchecked`)"},
+        {kHead + "option 8 \"P\"\n  item \"A\"\n    value type 1 x\"0102\"\n",
+         "9: the size field 2 does not match the 2 data bytes (a type 1 value keeps 1) (allowed with `unchecked`)"},
         {kHead + "option 8 \"P\"\n  item \"A\"\n    value sized 0 word 1\n",
          "9: a value of size 0 has no data; write `word none`"},
         {kHead + "constraint-a 1\n  when 8 op 1 short 9\n", "9: a connector (and, or, close, conn N) expected, found the end of the source"},
@@ -154,6 +157,24 @@ TEST_F(ProgramTest, CompilerWritesThePairAndTheDumperReadsItBack) {
     EXPECT_NE(lost.err.find("category 10 entry 1 is in the companion file, which cannot be read"), std::string::npos)
         << lost.err;
     EXPECT_NE(lost.out.find("file main"), std::string::npos);
+
+    // A companion name with a folder in it is not followed: neither written
+    // outside the output's folder nor read from elsewhere.
+    mkdir((Root() + "/out").c_str(), 0777);
+    std::string escaping = source;
+    escaping.replace(escaping.find("\"Side.DDD\""), 10, "\"../Esc.DDD\"");
+    Outcome refused = RunCommand(std::string(MRL_TEST_DDDC) + " -o " + Root() + "/out/ESC.DDD " +
+                                 Write("esc.ddds", escaping));
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("no bare file name"), std::string::npos) << refused.err;
+    EXPECT_NE(access((Root() + "/Esc.DDD").c_str(), F_OK), 0) << "nothing written outside the output's folder";
+    Outcome given = RunCommand(std::string(MRL_TEST_DDDC) + " --companion " + Root() + "/out/E2.DDD -o " + Root() +
+                               "/out/ESC.DDD " + Root() + "/esc.ddds");
+    ASSERT_EQ(given.status, 0) << given.err;
+    Outcome escDump = RunCommand(std::string(MRL_TEST_DDDDUMP) + " " + Root() + "/out/ESC.DDD");
+    EXPECT_EQ(escDump.status, 2);
+    EXPECT_NE(escDump.err.find("the companion name \"../Esc.DDD\" is no bare file name"), std::string::npos)
+        << escDump.err;
 
     Outcome none = RunCommand(std::string(MRL_TEST_DDDDUMP) + " " + Root() + "/NONE.DDD");
     EXPECT_EQ(none.status, 1);
