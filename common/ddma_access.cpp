@@ -5,6 +5,7 @@
 #include "ddma_access.h"
 
 #include "dma_api.h"
+#include "dma_catalog.h"
 #include "vqlib.h"
 
 #include <cstring>
@@ -105,6 +106,11 @@ bool ItemMatches(WORD ddmId, const OptionItem* item, const void* value) {
         return a == b;
     }
     case DDMTYPE_STRING: {
+        // The caller's value holds a text pointer only for a setting whose
+        // own type is a string: a damaged description may give a numeric
+        // setting a string item, whose number must not be taken for a pointer.
+        const DMA_ITEM* setting = nullptr;
+        if (dma_LookupItem(ddmId, nullptr, &setting) != DMA_OK || setting->wType != DDMTYPE_STRING) return false;
         LPCWSTR text = nullptr;
         memcpy(&text, value, sizeof text);
         return have >= sizeof(WCHAR) && text && lstrcmpW(text, static_cast<LPCWSTR>(v.data)) == 0;

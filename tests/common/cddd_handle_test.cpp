@@ -3,6 +3,7 @@
 // and the conveniences: defaults, select lists, papers, model values and
 // the error words.
 #include "cddd_testbed.h"
+#include "ddm_ids.h"
 #include "vqlib.h"
 
 #include <cstring>
@@ -246,8 +247,8 @@ TEST_F(CdddTest, SelectListsOfASetting) {
     EXPECT_TRUE(cdddSearchItemData(h, 8, nine.get()));
     EXPECT_FALSE(cdddSearchItemData(h, 8, ten.get()));
     EXPECT_FALSE(cdddSearchItemData(h, 9999, nine.get()));
-    EXPECT_TRUE(cdddSearchItemData(values, 2003, beta.get()));
-    EXPECT_FALSE(cdddSearchItemData(values, 2003, gamma.get()));
+    EXPECT_TRUE(cdddSearchItemData(values, DDM_STAMP_NAME, beta.get()));
+    EXPECT_FALSE(cdddSearchItemData(values, DDM_STAMP_NAME, gamma.get()));
     EXPECT_FALSE(cdddSearchItemData(h, 8, nullptr));
 }
 

@@ -3,6 +3,7 @@
 // matching by type, names, GUIData records and icons, defaults with the
 // locale overrides, standard equipment, and damaged descriptions.
 #include "cddd_testbed.h"
+#include "ddm_ids.h"
 #include "ddma_access.h"
 #include "vqlib.h"
 
@@ -147,8 +148,8 @@ TEST_F(DdmaTest, ValuesMatchByTheItemsValueType) {
         {2001, Value(0xFFFB), "Minus five"},
         {2001, Value(0x10007), "Seven"},            // bytes above the type are not compared
         {2002, Value(60000), "Sixty thousand"},     // word
-        {2003, Value(u"beta"), "Beta"},             // string: exact
-        {2003, Value(u"Beta"), "DDD_ERR_NOT_FOUND"},
+        {DDM_STAMP_NAME, Value(u"beta"), "Beta"},   // string: exact
+        {DDM_STAMP_NAME, Value(u"Beta"), "DDD_ERR_NOT_FOUND"},
         {2004, Value(floatBits), "Two and a half"}, // 32-bit float
         {2004, Value(otherFloat), "DDD_ERR_NOT_FOUND"},
         {2005, Value(200), "Two hundred"},          // byte: 8 bits
@@ -163,6 +164,7 @@ TEST_F(DdmaTest, ValuesMatchByTheItemsValueType) {
         {323, Value(99), "Smallest"},               // the range setting: every item matches, the first wins
         {2020, Value(1), "DDD_ERR_NOT_FOUND"},      // an Option without items
         {8, Value(300), "No paper"},
+        {DDM_COLLATE, Value(9), "DDD_ERR_NOT_FOUND"}, // a string item of a numeric setting: no text read
     };
     for (const Case& c : cases) {
         WORD type = 0;
@@ -439,7 +441,7 @@ TEST_F(DdmaTest, OtherDefaultsAndTheirFailures) {
         {color, 4103, "1", DDMTYPE_BOOL},              // a printer option, held as 4 bytes
         {color, 5163, "1", DDMTYPE_BYTE},              // the account mode is always 1
         {color, 1829, "C:\\MRL Forms", DDMTYPE_STRING}, // no resource library: no default folder
-        {values, 2003, "beta", DDMTYPE_STRING},
+        {values, DDM_STAMP_NAME, "beta", DDMTYPE_STRING},
         {color, 0x8001, "DDD_ERR_FAILURE", 0},         // only settings with an Option have defaults
         {color, 1, "DDD_ERR_FAILURE", 0},
         {color, 0, "DDD_ERR_NOT_FOUND", 0},            // record id 0
