@@ -280,9 +280,10 @@ BOOL cdddGetSelectItemForDataTbl(const GUIData* data, const void** value, LPCWST
 BOOL cdddSearchItemData(CdddHandle* handle, WORD ddmId, const void* value) {
     if (!Usable(handle) || !value) return FALSE;
     void* record = nullptr;
-    if (ddma_GetDataX(DDD_LOAD_BRIEF, handle->main, handle->companion, ddmId, value, nullptr, &record) != DDD_OK)
+    WORD type = 0; // left 0 for the model name of setting 1 or 259: a plain block
+    if (ddma_GetDataX(DDD_LOAD_BRIEF, handle->main, handle->companion, ddmId, value, &type, &record) != DDD_OK)
         return FALSE;
-    ddd_Free(&record, DDD_FREE_OWN_TYPE);
+    ddd_Free(&record, type);
     return TRUE;
 }
 
@@ -295,11 +296,14 @@ void* cdddGetPaperSizeInfo(CdddHandle* handle, WORD ddmId, WORD value, WORD* typ
     ValueBuffer wanted(value);
     void* item = nullptr;
     void* paper = nullptr;
+    WORD itemType = 0; // left 0 for the model name: a plain block
     DddError status =
-        ddma_GetDataX(DDD_LOAD_BRIEF, handle->main, handle->companion, ddmId, wanted.get(), nullptr, &item);
+        ddma_GetDataX(DDD_LOAD_BRIEF, handle->main, handle->companion, ddmId, wanted.get(), &itemType, &item);
     if (status == DDD_OK) {
-        status = ddma_GetRefDataX(DDD_LOAD_BRIEF, handle->main, handle->companion, item, type, &paper);
-        ddd_Free(&item, DDD_FREE_OWN_TYPE);
+        // A plain block (the model name) is no record and refers to nothing.
+        status = itemType ? ddma_GetRefDataX(DDD_LOAD_BRIEF, handle->main, handle->companion, item, type, &paper)
+                          : DDD_ERR_NOT_FOUND;
+        ddd_Free(&item, itemType);
     }
     Answer(status, error);
     return paper;
