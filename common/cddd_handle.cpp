@@ -4,7 +4,9 @@
 // form over ddma_access and ddd_api.
 #include "cddd_handle.h"
 
+#include "ddm_ids.h"
 #include "dma_api.h"
+#include "dma_catalog.h"
 #include "preconfig_seam.h"
 #include "prn_info.h"
 
@@ -407,6 +409,16 @@ LPWSTR cdddGetModelName(CdddHandle* handle, WORD* error) {
     Answer(ddma_GetDataX(DDD_LOAD_BRIEF, handle->main, handle->companion, kModelNameId, nullptr, nullptr, &name),
            error);
     return static_cast<LPWSTR>(name);
+}
+
+LPWSTR cdddGetStoredModelName(CdddHandle* handle, WORD* error) {
+    LPWSTR name = cdddGetModelName(handle, error);
+    const DMA_ITEM* field = nullptr;
+    if (name && dma_LookupItem(DDM_MODELNAME, nullptr, &field) == DMA_OK) {
+        DWORD chars = field->dwMax / sizeof(WCHAR);
+        if (chars && (DWORD)lstrlenW(name) >= chars) name[chars - 1] = 0;
+    }
+    return name;
 }
 
 int cdddGetPrinterColor(CdddHandle* handle) {

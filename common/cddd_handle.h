@@ -136,6 +136,9 @@ void cdddSamePaperFree(CdddPaper* paper);
 // ---------------------------------------------------------------- model values
 // A new copy of the model name of the main file's header.
 LPWSTR cdddGetModelName(CdddHandle* handle, WORD* error);
+// The model name as a DEVMODE stores it (DDM 259): cut to its field, NUL
+// included. What a stored name is compared with.
+LPWSTR cdddGetStoredModelName(CdddHandle* handle, WORD* error);
 // Printer-information item 5: 2 colour, 1 monochrome, -1 when it is 0 (not
 // stated), cannot be read or the handle is NULL.
 int cdddGetPrinterColor(CdddHandle* handle);

@@ -207,11 +207,8 @@ int cdmModelName(CdddHandle* cddd, WORD op, WORD id, void* block) {
     if (op == CDM_OP_DEFAULT) return OwnedTextDefault(op, block, cdddGetModelName(cddd, nullptr), kNameField);
     const CdmCheckParam* param = op == CDM_OP_CHECK ? CheckBlock(op, block) : nullptr;
     if (!param) return 0;
-    LPWSTR model = cdddGetModelName(cddd, nullptr);
+    LPWSTR model = cdddGetStoredModelName(cddd, nullptr); // the default stores the name cut to the field
     if (!model) return 0;
-    // The default stores the name cut to the field: compare with that.
-    constexpr DWORD kFieldChars = kNameField / sizeof(WCHAR);
-    if ((DWORD)lstrlenW(model) >= kFieldChars) model[kFieldChars - 1] = 0;
     // Within the field: the DEVMODE's text may run to its end.
     int same = cdmCompareBounded(DDMTYPE_STRING, param->value, &model, kNameField) == CDM_COMPARE_EQUAL;
     GlobalFree(model);

@@ -9,6 +9,7 @@
 #include "trv_records.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -16,17 +17,16 @@ namespace {
 constexpr WORD kStructVersionId = 257;
 constexpr WORD kDriverVersionId = 258;
 constexpr WORD kModelNameId = 259;
-constexpr int kModelNameChars = 32; // the characters compared
 constexpr WORD kModelIdId = 5137;    // the printer-data record's model id
 
-// The model name of the printer's description; NULL when the printer or its
-// description cannot be read.
+// The model name of the printer's description as a DEVMODE stores it; NULL
+// when the printer or its description cannot be read.
 LPWSTR PrinterModel(LPCWSTR printerName) {
     HANDLE printer = nullptr;
     if (!OpenPrinterW(const_cast<LPWSTR>(printerName), &printer, nullptr)) return nullptr;
     LPWSTR model = nullptr;
     if (CdddHandle* cddd = cddd_Open(printer)) {
-        model = cdddGetModelName(cddd, nullptr);
+        model = cdddGetStoredModelName(cddd, nullptr);
         cddd_Close(cddd);
     }
     ClosePrinter(printer);
@@ -39,19 +39,15 @@ bool WordAt(const DEVMODEW* dm, WORD id, WORD want) {
            rec_GetWord(reinterpret_cast<const BYTE*>(dm) + item->dwOffset) == want;
 }
 
-// The first kModelNameChars characters of two names, without case.
+// The DEVMODE's model name and the model's stored name, without case.
 bool SameModel(const DEVMODEW* dm, LPCWSTR model) {
     const DMA_ITEM* item = nullptr;
     if (dma_LookupItem(kModelNameId, nullptr, &item) != DMA_OK) return false;
-    WCHAR stored[kModelNameChars + 1] = {};
-    WCHAR current[kModelNameChars + 1] = {};
-    // Bounded by the field: a DEVMODE from elsewhere may be unterminated.
-    DWORD fieldChars = item->dwMax / sizeof(WCHAR);
-    memcpy(stored, reinterpret_cast<const BYTE*>(dm) + item->dwOffset,
-           (fieldChars < kModelNameChars ? fieldChars : kModelNameChars) * sizeof(WCHAR));
-    // The stored name was cut to the field with its NUL: compare the same cut.
-    lstrcpynW(current, model, (int)(fieldChars < kModelNameChars + 1 ? fieldChars : kModelNameChars + 1));
-    return lstrcmpiW(stored, current) == 0;
+    // Bounded by the field: a DEVMODE from elsewhere may be unterminated (and
+    // then matches no stored name, which ends within the field).
+    std::u16string stored(item->dwMax / sizeof(WCHAR) + 1, u'\0');
+    memcpy(&stored[0], reinterpret_cast<const BYTE*>(dm) + item->dwOffset, item->dwMax);
+    return lstrcmpiW(stored.c_str(), model) == 0;
 }
 
 // A DEVMODE of the current layout for this model. Its private part is read
