@@ -10,9 +10,11 @@
 // Every file the stand-in keeps lives under the root: drive C: is
 // <root>/drive_c, the registry hives are <root>/registry/*.hive.
 // plat_SetRoot(NULL) takes $MRL_ROOT, else $XDG_DATA_HOME/mrl-root, else
-// ~/.local/share/mrl-root. Setting a root forgets every cached hive, closes
-// nothing else, and creates the standard folders (Windows, system, temp,
-// spooler and driver directories, documents). FALSE when it cannot be made.
+// ~/.local/share/mrl-root. Setting a root forgets every cached hive and open
+// registry handle and every mount, sets the current folder to C:\, and
+// creates the standard folders (Windows, system, temp, spooler and driver
+// directories, documents). FALSE when one cannot be made: the old root then
+// stays in use, as it was.
 WINBASEAPI BOOL plat_SetRoot(const char* hostDir);
 WINBASEAPI const char* plat_GetRoot(void);
 
@@ -26,8 +28,8 @@ WINBASEAPI DWORD plat_WinPathOf(const char* hostPath, LPWSTR winPath, DWORD cchW
 // the build's driver folder as the spooler's driver directory).
 WINBASEAPI BOOL plat_MountHostDirectory(LPCWSTR winDir, const char* hostDir);
 
-// The spooler's driver directory for version-3 drivers:
-// "C:\WINDOWS\system32\spool\DRIVERS\W32X86\3".
+// The spooler's driver folder of the environment, and its directory for
+// version-3 drivers: "C:\WINDOWS\system32\spool\DRIVERS\W32X86\3".
 #define PLAT_DRIVER_ROOT u"C:\\WINDOWS\\system32\\spool\\DRIVERS\\W32X86"
 #define PLAT_DRIVER_DIRECTORY PLAT_DRIVER_ROOT u"\\3"
 

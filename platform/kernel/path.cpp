@@ -90,21 +90,40 @@ bool InstallRoot(const std::string& dir) {
     if (!real) return false;
     root = real;
     free(real);
+    // The folders are made under the new root (their host paths follow it);
+    // when one cannot be made, the old root, mounts and folder come back, so
+    // that a refused root leaves nothing half switched.
+    PathState& s = PS();
+    std::string oldRoot;
+    bool oldRootSet;
+    std::vector<Mount> oldMounts;
+    std::u16string oldCwd;
     std::vector<std::function<void()>> callbacks;
     {
-        PathState& s = PS();
         std::lock_guard<std::recursive_mutex> g(s.lock);
+        oldRoot = s.root;
+        oldRootSet = s.rootSet;
+        oldMounts = s.mounts;
+        oldCwd = s.cwd;
         s.root = root;
         s.rootSet = true;
         s.mounts.clear();
         s.cwd = u"C:\\";
         callbacks = s.rootCallbacks;
     }
-    if (!MakeDirs(root + "/registry")) return false;
+    bool made = MakeDirs(root + "/registry");
     for (const char16_t* f : kStandardFolders) {
         std::string host;
         DWORD err = 0;
-        if (!HostPath(f, host, &err) || !MakeDirs(host)) return false;
+        made = made && HostPath(f, host, &err) && MakeDirs(host);
+    }
+    if (!made) {
+        std::lock_guard<std::recursive_mutex> g(s.lock);
+        s.root = oldRoot;
+        s.rootSet = oldRootSet;
+        s.mounts = oldMounts;
+        s.cwd = oldCwd;
+        return false;
     }
     for (auto& c : callbacks) c();
     return true;
@@ -386,7 +405,6 @@ WINBASEAPI BOOL plat_MountHostDirectory(LPCWSTR winDir, const char* hostDir) {
         SetLastError(err ? err : ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    while (norm.size() > 3 && norm.back() == u'\\') norm.pop_back();
     char* real = realpath(hostDir, nullptr);
     if (!real) {
         SetLastError(ERROR_PATH_NOT_FOUND);

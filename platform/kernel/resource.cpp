@@ -403,16 +403,18 @@ WINBASEAPI int WINAPI LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer
                 p += 2 + (size_t)n * 2;
                 left -= 2 + (size_t)n * 2;
             }
+            if (!text) SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND); // a short or damaged block
         }
+        if (cchBufferMax == 0) {
+            // The caller's buffer is really an LPWSTR receiving the text in place.
+            if (!text) return 0;
+            *reinterpret_cast<LPWSTR*>(lpBuffer) = const_cast<LPWSTR>(text);
+            return length;
+        }
+        // Copied under the lock: a FreeLibrary cannot take the image away meanwhile.
+        int copy = text ? (length < cchBufferMax - 1 ? length : cchBufferMax - 1) : 0;
+        if (copy > 0) memcpy(lpBuffer, text, (size_t)copy * sizeof(WCHAR));
+        lpBuffer[copy] = 0;
+        return copy;
     }
-    if (cchBufferMax == 0) {
-        // The caller's buffer is really an LPWSTR receiving the text in place.
-        if (!text) return 0;
-        *reinterpret_cast<LPWSTR*>(lpBuffer) = const_cast<LPWSTR>(text);
-        return length;
-    }
-    int copy = text ? (length < cchBufferMax - 1 ? length : cchBufferMax - 1) : 0;
-    if (copy > 0) memcpy(lpBuffer, text, (size_t)copy * sizeof(WCHAR));
-    lpBuffer[copy] = 0;
-    return copy;
 }

@@ -340,7 +340,6 @@ WINBASEAPI void plat_DenyPath(LPCWSTR winDir, DWORD error) {
     std::u16string dir;
     DWORD err = 0;
     if (!winDir || !NormaliseWinPath(winDir, dir, &err)) return;
-    while (dir.size() > 3 && dir.back() == u'\\') dir.pop_back();
     std::lock_guard<std::recursive_mutex> g(St().lock);
     St().pathDenials.push_back(PathDenial{dir, error});
     RecomputeAnyFault(St());

@@ -2,6 +2,9 @@
 #include "internal/plat.h"
 #include "mrltest.h"
 
+#include <fstream>
+#include <sys/stat.h>
+
 using namespace mrltest;
 
 class PathTest : public RootTest {};
@@ -66,6 +69,21 @@ TEST_F(PathTest, MountShowsAHostFolder) {
     char* real = realpath(MRL_TEST_DRIVER_DIR, nullptr);
     EXPECT_EQ(std::string(host), std::string(real) + "/mrlres.res");
     free(real);
+}
+
+// A root whose folders cannot be made is refused whole: the old root, its
+// mounts and its files stay in use.
+TEST_F(PathTest, ARefusedRootLeavesTheOldOneInUse) {
+    std::string other = Root() + "/other-root";
+    ASSERT_EQ(mkdir(other.c_str(), 0777), 0);
+    std::ofstream(other + "/registry") << "a file where the registry folder goes";
+    std::string before = plat_GetRoot();
+    EXPECT_FALSE(plat_SetRoot(other.c_str()));
+    EXPECT_EQ(std::string(plat_GetRoot()), before);
+    WriteWinFile(u"C:\\kept.txt", "x");
+    EXPECT_TRUE(WinFileExists(u"C:\\kept.txt"));
+    std::ifstream inOld(before + "/drive_c/kept.txt");
+    EXPECT_TRUE(inOld.good()) << "files still go to the old root";
 }
 
 TEST_F(PathTest, ErrorNamesComeFromTheList) {
