@@ -46,8 +46,9 @@ struct Sink {
     bool ok() const { return jd && jd->direction == JOBDATA_DIR_FILE; }
 };
 
-// A million points of a wavy line: small steps, so runs go relative in
-// signed bytes, with a jump now and then that starts a new run.
+// A million points of a wavy line of small steps, with a jump every 4,000
+// points: the jump keeps the runs in 16-bit relative points, so the output is
+// runs of 65,535 points split only by the run limit.
 void BM_PolylineMillionPoints(benchmark::State& state) {
     Sink sink;
     if (!sink.ok()) {

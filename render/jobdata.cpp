@@ -5,18 +5,16 @@
 #include "jobdata.h"
 
 #include "drvio_spool.h"
+#include "mrlres_ids.h"
 
 #include <cstring>
 
 namespace {
 
-// Caption of the file-write retry box, in the resource library.
-constexpr UINT kIdsWarningCaption = 6;
-
 BOOL AskFileRetry(const jobData* jd) {
     WCHAR caption[256] = {0}, text[1024] = {0};
     if (jd->resourceModule) {
-        LoadStringW(jd->resourceModule, kIdsWarningCaption, caption, 256);
+        LoadStringW(jd->resourceModule, IDS_WARNING_CAPTION, caption, 256);
         if (jd->fileErrorText) LoadStringW(jd->resourceModule, jd->fileErrorText, text, 1024);
     }
     return drvio_askRetry(caption, text);
@@ -313,6 +311,7 @@ int jobData_page_getPageInfo(jobData* jd, WORD page, DWORD size, void* item) {
 int jobData_page_writeStream(jobData* jd, DWORD count, const void* bytes) {
     if (!jd || tempFile_status(&jd->pageStore) != 1) return -1;
     if (count == 0) return 0;
-    if (tempFile_seekLast(&jd->pageStore) < 0) return -1;
+    // The store only grows: a seek is needed only after a read moved away.
+    if (jd->pageStore.position != jd->pageStore.written && tempFile_seekLast(&jd->pageStore) < 0) return -1;
     return tempFile_write(&jd->pageStore, bytes, count);
 }

@@ -5,14 +5,13 @@
 
 #include "drvio_spool.h"
 #include "drvio_util.h"
+#include "mrlres_ids.h"
 
 #include <cstring>
 
 namespace {
 
-// Resource strings of the retry box, and its fall-backs.
-constexpr UINT kIdsWarningCaption = 6;
-constexpr UINT kIdsDiskFullText = 5;
+// The retry box's texts when the resource library has none.
 const WCHAR kFallbackCaption[] = u"WARNING";
 const WCHAR kFallbackText[] = u"Cannot write to file.\nPlease check Drive %c has enough space.\n\n"
                               u"Click [OK] to continue.\nClick [Cancel] to abort.";
@@ -126,9 +125,9 @@ BOOL _tempFile_writeErrorMessageBox(const tempFile* tf) {
         if (letter >= u'a' && letter <= u'z') letter = (WCHAR)(letter - u'a' + u'A');
     }
     WCHAR caption[256], format[1024], text[1024];
-    if (!tf->resourceModule || LoadStringW(tf->resourceModule, kIdsWarningCaption, caption, 256) == 0)
+    if (!tf->resourceModule || LoadStringW(tf->resourceModule, IDS_WARNING_CAPTION, caption, 256) == 0)
         lstrcpynW(caption, kFallbackCaption, 256);
-    if (!tf->resourceModule || LoadStringW(tf->resourceModule, kIdsDiskFullText, format, 1024) == 0)
+    if (!tf->resourceModule || LoadStringW(tf->resourceModule, IDS_TEMPFILE_WRITE_ERROR, format, 1024) == 0)
         lstrcpynW(format, kFallbackText, 1024);
     FormatDriveText(format, letter, text, 1024);
     return drvio_askRetry(caption, text);

@@ -124,7 +124,7 @@ int MultiPoint(PDEV* pdev, DWORD count, const POINTL* points, POINTL* current, b
         const POINTL* rest = points + done;
         Run run = MeasureRun(rest, count - done, *current, conv, bezier);
         if (bezier) run.count -= run.count % 3;
-        if (run.count == 0 || (bezier && run.count < 3)) {
+        if (run.count == 0) {
             if (bezier) {
                 // Centre (and scale) the coordinates on the next curve and try again.
                 POINTL curve[3] = {rest[0], rest[1], rest[2]};

@@ -21,8 +21,9 @@ void CGS_SetControl(CGS* cgs, INT control) {
     if (cgs) cgs->control = control;
 }
 
+// Only control 1 lets a repeated transform be skipped (0 sends every one).
 BOOL CGS_IsSameMainXform(const CGS* cgs, const trvxform* xform) {
-    if (!cgs || !xform || cgs->control == 0) return FALSE;
+    if (!cgs || !xform || cgs->control != 1) return FALSE;
     return memcmp(&cgs->mainXform, xform, sizeof(trvxform)) == 0;
 }
 
@@ -83,14 +84,13 @@ int Printer_PageInitialize(Printer* printer) {
 INT Printer_SetCGSControl(Printer* printer, INT control) {
     if (!printer || !printer->cgs) return 0;
     INT previous = printer->cgs->control;
-    printer->cgs->control = control;
+    CGS_SetControl(printer->cgs, control);
     return previous;
 }
 
 int Printer_SetCoordinate(Printer* printer, const trvxform* xform) {
     if (!printer || !xform) return -1;
-    // Only control 1 lets a repeated transform be skipped.
-    if (printer->cgs && printer->cgs->control == 1 && CGS_IsSameMainXform(printer->cgs, xform)) return 0;
+    if (CGS_IsSameMainXform(printer->cgs, xform)) return 0;
     if (xl_setcoordinate(printer->pdev, xform) != XL_OK) return -1;
     CGS_SetMainXform(printer->cgs, xform);
     return 0;

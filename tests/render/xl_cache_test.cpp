@@ -332,7 +332,10 @@ TEST_F(PrinterObjectTest, TransformCache) {
     ASSERT_EQ(Printer_SetCoordinate(printer, &b), 0);
     ASSERT_EQ(Printer_SetCoordinate(printer, &b), 0);
     EXPECT_EQ(TakeOps().ops.size(), 10u) << "without the comparison every transform is sent";
-    EXPECT_EQ(Printer_SetCGSControl(printer, 1), 0);
+    EXPECT_EQ(Printer_SetCGSControl(printer, 2), 0);
+    ASSERT_EQ(Printer_SetCoordinate(printer, &b), 0);
+    EXPECT_EQ(TakeOps().ops.size(), 5u) << "only control 1 compares";
+    EXPECT_EQ(Printer_SetCGSControl(printer, 1), 2);
 
     ASSERT_EQ(Printer_SetCoordinate_Virtual(printer, &a), 0);
     ASSERT_EQ(Printer_SetCoordinate(printer, &a), 0);
