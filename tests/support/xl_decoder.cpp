@@ -428,9 +428,11 @@ private:
         if (p_[at] == '\'') return Fail(at, "ASCII binding is not read");
         if (!Has(at, kHeaderPrefixSize) || std::memcmp(p_ + at, kHeaderPrefix, kHeaderPrefixSize) != 0)
             return Fail(at, "no stream header line \") HP-PCL XL;\"");
-        const uint8_t* lf = (const uint8_t*)std::memchr(p_ + at, '\n', n_ - at);
-        if (!lf) return Fail(at, "stream header line without LF");
-        size_t lineEnd = (size_t)(lf - p_);
+        // The line is printable text up to its LF: anything else ends it, so
+        // a line missing its LF never borrows one from the binary data.
+        size_t lineEnd = at;
+        while (lineEnd < n_ && p_[lineEnd] >= 0x20 && p_[lineEnd] <= 0x7E) ++lineEnd;
+        if (lineEnd >= n_ || p_[lineEnd] != '\n') return Fail(at, "stream header line without LF");
 
         size_t q = at + kHeaderPrefixSize;
         int cls = 0, rev = 0;
@@ -445,6 +447,8 @@ private:
         }
         if (cls != 2)
             return Fail(at + kHeaderPrefixSize, "protocol class " + std::to_string(cls) + " is not class 2");
+        if (rev != 0 && rev != 1)
+            return Fail(at + kHeaderPrefixSize, "protocol revision " + std::to_string(rev) + " is not 0 or 1");
 
         out_.hasHeader = true;
         out_.header.offset = at;

@@ -369,6 +369,8 @@ TEST_F(XlDecoderTest, StreamHeaderLineIsReadAndChecked) {
         {"' HP-PCL XL;2;1;x\n", 0, "ASCII binding"},
         {Bytes({0x41, 0x42}), 0, "no stream header line"},
         {") HP-PCL XL;2;1;no line end", 0, "without LF"},
+        {") HP-PCL XL;2;1;binary next" + Bytes({0xC0, 0x0A}), 0, "without LF"}, // no LF borrowed from the data
+        {") HP-PCL XL;2;7;x\n", 12, "protocol revision 7 is not 0 or 1"},
         {") HP-PCL XL;3;0;x\n", 12, "protocol class 3 is not class 2"},
         {") HP-PCL XL;;1\n", 12, "protocol class: digits expected"},
         {") HP-PCL XL;2\n", 13, "';' expected after the protocol class"},
