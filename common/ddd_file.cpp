@@ -668,8 +668,12 @@ DddError DFILE_GotoDataByID(DFILE* main, DFILE* companion, WORD category, WORD i
     // then its u16 count and the item ids.
     Reader r(holder, holder->cursor);
     WORD nameLength = 0, count = 0, itemId = 0;
-    if (!r.Skip(6) || !r.U16(&nameLength) || !r.Skip((DWORD)nameLength + 9) || !r.U16(&count))
+    DWORD listLength = 0;
+    if (!r.Skip(6) || !r.U16(&nameLength) || !r.Skip((DWORD)nameLength + 5) || !r.U32(&listLength) ||
+        !r.U16(&count))
         return DDD_ERR_FAILURE;
+    // The count must fit the list's own length, as when the Option is read whole.
+    if (listLength < 2 || (DWORD)count * 2 > listLength - 2) return DDD_ERR_FAILURE;
     if (itemNumber > count) return DDD_ERR_NOT_FOUND;
     if (!r.Skip(2u * (itemNumber - 1u)) || !r.U16(&itemId)) return DDD_ERR_FAILURE;
     WORD itemCategory = category == DDD_CAT_PRINTER_OPTION ? DDD_CAT_PRINTER_OPTIONITEM : DDD_CAT_OPTIONITEM;

@@ -476,6 +476,9 @@ DddError ReadFont(Ctx& c, Font* r) {
     if (c.Format(DDD_FORMAT_SECOND_NAME)) {
         WORD n = 0;
         c.U16(n);
+        // Each value takes at least its type and size (3 bytes): a count the
+        // file cannot hold is refused before anything is allocated for it.
+        if (c.ok() && (DWORD)n * 3 > c.f->size - c.f->cursor) c.Fail(DDD_ERR_FAILURE);
         if (c.ok() && n) {
             r->values = (TypeSizeValue*)GlobalAlloc(GPTR, (SIZE_T)n * sizeof(TypeSizeValue));
             if (!r->values) c.Fail(DDD_ERR_NO_MEMORY);

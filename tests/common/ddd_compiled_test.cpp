@@ -202,6 +202,15 @@ TEST_F(DddCompiledTest, BrokenFilesFromTheCompilerAreRefusedCleanly) {
         ddd_CloseFile(&main_, &companion_);
     }
 
+    // An item list whose count does not fit its length is refused by the
+    // lookup by item number too, as when the Option is read whole.
+    ASSERT_EQ(Compile(source, u"broken.ddd", "-d 'option 8 length items -2'"), 0);
+    ASSERT_EQ(ddd_OpenFile(u"C:\\ddd\\broken.ddd", 0, &main_, &companion_), DDD_OK);
+    void* item = reinterpret_cast<void*>(kPoison);
+    EXPECT_EQ(ddd_GetDataByIDX(DDD_LOAD_ALL, &main_, &companion_, 4, 8, 1, &item), DDD_ERR_FAILURE);
+    EXPECT_EQ(item, nullptr);
+    ddd_CloseFile(&main_, &companion_);
+
     // A companion the compiler leaves out: the main file is closed again.
     const std::string paired = "file main\n  version \"DDD:1.0.0\"\n  format 0x1000\n  companion \"pair.cmp\"\n"
                                "file companion\n  version \"DDD:1.0.0\"\n  format 0x500\n"
