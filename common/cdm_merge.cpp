@@ -42,13 +42,6 @@ const WCHAR kTempValuePrefix[] = u"TlvnInfo_";
 constexpr DWORD kTempEntryBytes = 532;
 constexpr DWORD kTempPathUnits = 262;
 
-// Characters of a text within `units`, or `units` when it has no NUL there.
-DWORD TextUnits(const BYTE* text, DWORD units) {
-    for (DWORD i = 0; i < units; ++i)
-        if (!rec_GetWord(text + 2 * i)) return i;
-    return units;
-}
-
 // Whether the path (compared without case) is entered in the register.
 bool IsRegisteredTempFile(LPCWSTR path) {
     HKEY key = nullptr;
@@ -67,7 +60,7 @@ bool IsRegisteredTempFile(LPCWSTR path) {
         if ((int)nameUnits < prefixUnits || memcmp(name, kTempValuePrefix, prefixUnits * sizeof(WCHAR)) != 0)
             continue;
         // Register values are outside input too: the path must end in its field.
-        if (TextUnits(entry, kTempPathUnits) == kTempPathUnits) continue;
+        if (rec_TextChars(entry, kTempPathUnits) == kTempPathUnits) continue;
         WCHAR registered[kTempPathUnits];
         memcpy(registered, entry, sizeof registered);
         found = lstrcmpiW(registered, path) == 0;
@@ -81,7 +74,7 @@ bool IsRegisteredTempFile(LPCWSTR path) {
 bool PathAcceptable(const DEVMODEW* incoming, const DMA_ITEM& item) {
     const BYTE* text = reinterpret_cast<const BYTE*>(incoming) + item.dwOffset;
     DWORD units = item.dwMax / 2;
-    DWORD len = TextUnits(text, units);
+    DWORD len = rec_TextChars(text, units);
     if (len == 0) return true;
     if (len == units) return false;
     WCHAR path[MAX_PATH + 1];

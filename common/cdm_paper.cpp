@@ -31,14 +31,12 @@ constexpr int kSlotNameChars = 32;
 // DEVMODE need not end in its field. Read by bytes: a field may lie at an
 // odd offset.
 void CopyFieldText(const void* at, DWORD fieldBytes, LPWSTR out, int cchOut) {
-    const BYTE* text = static_cast<const BYTE*>(at);
-    int n = 0;
-    for (DWORD i = 0; text && i + 1 < fieldBytes && n + 1 < cchOut; i += 2) {
-        WCHAR c = rec_GetWord(text + i);
-        if (!c) break;
-        out[n++] = c;
+    if (cchOut <= 0) return;
+    if (!at) {
+        out[0] = 0;
+        return;
     }
-    out[n] = 0;
+    rec_CopyText(out, (DWORD)cchOut, at, fieldBytes / 2);
 }
 
 // A string item copied into `out`; false when it cannot be read.

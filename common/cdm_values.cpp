@@ -109,12 +109,6 @@ LPWSTR cdmDmConvertStr(WORD type, const void* value, LPWSTR buffer) {
     if (!text) return nullptr;
     // Within the buffer: the text may be a field without its NUL.
     constexpr DWORD units = CDM_STR_BUFFER_BYTES / 2;
-    DWORD i = 0;
-    for (; i + 1 < units; ++i) {
-        WCHAR c = rec_GetWord(text + 2 * i);
-        if (!c) break;
-        buffer[i] = c;
-    }
-    buffer[i] = 0;
+    rec_CopyText(buffer, units, text, units);
     return buffer;
 }

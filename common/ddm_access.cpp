@@ -79,15 +79,6 @@ bool OffsetToPointer(TRVDEVMODE* dm, PrinterData* pd, WORD block, void* value) {
     return true;
 }
 
-// Characters of a caller's text before its NUL, looking at no more than
-// `units`; `units` when none of them is the NUL. Read by bytes: the text may
-// be a field of the private part at an odd offset.
-DWORD BoundedChars(const BYTE* text, DWORD units) {
-    for (DWORD i = 0; i < units; ++i)
-        if (!rec_GetWord(text + 2 * i)) return i;
-    return units;
-}
-
 } // namespace
 
 int ddm_AccessInit(HINSTANCE module) {
@@ -165,7 +156,7 @@ DWORD ddm_ValueSizeOfType(WORD id, WORD type, DWORD_PTR value) {
         if (!text || dma_LookupItem(id, nullptr, &item) != DMA_OK) return 0;
         // Measured within the field: the caller's text need not end where
         // the field does, and a longer one is refused rather than read on.
-        return 2 * BoundedChars(text, item->dwMax / 2) + 2;
+        return 2 * rec_TextChars(text, item->dwMax / 2) + 2;
     }
     default: return 0;
     }

@@ -70,3 +70,22 @@ inline DWORD rec_GetDword(const void* at) {
 }
 inline void rec_SetWord(void* at, WORD v) { memcpy(at, &v, sizeof v); }
 inline void rec_SetDword(void* at, DWORD v) { memcpy(at, &v, sizeof v); }
+// Characters of a UTF-16 text at `at` before its NUL, looking at no more
+// than `units`; `units` when none of them is the NUL. A field of an
+// application's DEVMODE need not end in its NUL.
+inline DWORD rec_TextChars(const void* at, DWORD units) {
+    const BYTE* text = static_cast<const BYTE*>(at);
+    for (DWORD i = 0; i < units; ++i)
+        if (!rec_GetWord(text + 2 * i)) return i;
+    return units;
+}
+// Copies the text at `src` (reading no more than srcUnits characters) into
+// `dst` of dstUnits characters, ending it with a NUL there; neither side
+// needs a NUL of its own. The characters copied.
+inline DWORD rec_CopyText(void* dst, DWORD dstUnits, const void* src, DWORD srcUnits) {
+    if (!dstUnits) return 0;
+    DWORD n = rec_TextChars(src, srcUnits < dstUnits - 1 ? srcUnits : dstUnits - 1);
+    memcpy(dst, src, (size_t)n * 2);
+    rec_SetWord(static_cast<BYTE*>(dst) + 2 * n, 0);
+    return n;
+}

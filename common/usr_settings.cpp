@@ -117,15 +117,7 @@ const UsiItem* Find(const UsiItem* table, WORD id) {
 // Copies a text of at most srcBytes into a field of dstBytes, ending it with
 // a NUL inside the field: neither side needs one of its own.
 void CopyText(BYTE* dst, DWORD dstBytes, const BYTE* src, DWORD srcBytes) {
-    DWORD chars = (dstBytes / 2) - 1;
-    if (srcBytes / 2 < chars) chars = srcBytes / 2;
-    DWORD n = 0;
-    for (; n < chars; ++n) {
-        WCHAR c;
-        memcpy(&c, src + 2 * n, 2);
-        if (!c) break;
-        memcpy(dst + 2 * n, &c, 2);
-    }
+    DWORD n = rec_CopyText(dst, dstBytes / 2, src, srcBytes / 2);
     memset(dst + 2 * n, 0, dstBytes - 2 * n);
 }
 

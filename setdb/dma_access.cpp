@@ -18,19 +18,11 @@ namespace {
 // The font-angle items stand at the escapement; the orientation follows it.
 constexpr DWORD kOrientationAfterEscapement = offsetof(LOGFONTW, lfOrientation) - offsetof(LOGFONTW, lfEscapement);
 
-// The characters of the UTF-16 text at `at` before its NUL, looking at no
-// more than `units` characters; `units` when none of them is the NUL.
-DWORD BoundedChars(const BYTE* at, DWORD units) {
-    for (DWORD i = 0; i < units; ++i)
-        if (rec_GetWord(at + 2 * i) == 0) return i;
-    return units;
-}
-
 // The bytes of a stored text with its NUL, counted within the field: an
 // application's DEVMODE may hold a field without NUL, which then reports the
 // field's size and is never read past.
 DWORD StoredStringBytes(const BYTE* at, DWORD max) {
-    DWORD bytes = 2 * BoundedChars(at, max / 2) + 2;
+    DWORD bytes = 2 * rec_TextChars(at, max / 2) + 2;
     return bytes < max ? bytes : max;
 }
 
@@ -130,7 +122,7 @@ WORD dma_CheckTypeAndSize(WORD id, const void* value, WORD type, DWORD size, WOR
         // Measured within the caller's size: a text whose NUL lies beyond it is
         // too long for it, and nothing past the caller's buffer is read.
         DWORD units = size / 2;
-        return BoundedChars(text, units) < units ? DMA_OK : DMA_ERR_LENGTH;
+        return rec_TextChars(text, units) < units ? DMA_OK : DMA_ERR_LENGTH;
     }
     if (type == DDMTYPE_LOGFONT) {
         if (!PointerIn(value)) return DMA_ERR_FAIL;
@@ -225,7 +217,7 @@ DMA_EXPORT WORD WINAPI dma_SetValue(WORD id, TRVDEVMODE* dm, PrinterData* pd, WO
         rec_SetDword(at, set ? (word | mask) : (word & ~mask));
     } else if (stored == DDMTYPE_STRING) {
         const BYTE* text = PointerIn(value);
-        memcpy(at, text, 2 * BoundedChars(text, size / 2) + 2); // within size and field: checked above
+        memcpy(at, text, 2 * rec_TextChars(text, size / 2) + 2); // within size and field: checked above
     } else if (stored == DDMTYPE_LOGFONT) {
         // A shorter LOGFONT is accepted and copied as far as it was given; the
         // rest of the stored one stays.
