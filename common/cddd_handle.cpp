@@ -20,9 +20,6 @@ BOOL Answer(DddError status, WORD* error) {
     return status == DDD_OK;
 }
 
-// The setting that stands for the model name.
-constexpr WORD kModelNameId = 1;
-
 bool Usable(const CdddHandle* handle) { return handle && handle->main && handle->companion; }
 
 // A value argument of ddma_GetDataX for a 16-bit value: a whole value
@@ -406,7 +403,7 @@ LPWSTR cdddGetModelName(CdddHandle* handle, WORD* error) {
     }
     // The model name is the record of the setting that names it.
     void* name = nullptr;
-    Answer(ddma_GetDataX(DDD_LOAD_BRIEF, handle->main, handle->companion, kModelNameId, nullptr, nullptr, &name),
+    Answer(ddma_GetDataX(DDD_LOAD_BRIEF, handle->main, handle->companion, DDM_MODELNAME, nullptr, nullptr, &name),
            error);
     return static_cast<LPWSTR>(name);
 }

@@ -265,7 +265,7 @@ int cdmGetPaperSize(const CdmPaperSizeQuery* query) {
     if (!query || !query->cddd || !query->cddd->main || !query->cddd->companion) return 0;
     DWORD_PTR id = query->paperId; // a whole value buffer: the lookup reads 16 bits of it
     void* record = nullptr;
-    if (ddma_GetDataX(DDD_LOAD_BRIEF, query->cddd->main, query->cddd->companion, DDMA_PSEUDO_PAPER, &id, nullptr,
+    if (ddma_GetDataX(DDD_LOAD_BRIEF, query->cddd->main, query->cddd->companion, DDM_DDD_PAPER, &id, nullptr,
                       &record) != DDD_OK)
         return 0;
     const POINT* lower = ddd_GetImageableSizeLower(record);

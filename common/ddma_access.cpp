@@ -35,10 +35,10 @@ struct PseudoId {
     WORD category;
 };
 static constexpr PseudoId kPseudoIds[] = {
-    {DDMA_PSEUDO_PAPER, DDD_CAT_PAPER},
-    {DDMA_PSEUDO_INPUT_TRAY, DDD_CAT_INPUT_TRAY},
-    {DDMA_PSEUDO_OUTPUT_TRAY, DDD_CAT_OUTPUT_TRAY},
-    {DDMA_PSEUDO_PAPER_TYPE, DDD_CAT_PAPERTYPE},
+    {DDM_DDD_PAPER, DDD_CAT_PAPER},
+    {DDM_DDD_INPUTTRAY, DDD_CAT_INPUT_TRAY},
+    {DDM_DDD_OUTPUTTRAY, DDD_CAT_OUTPUT_TRAY},
+    {DDM_DDD_PAPERTYPE, DDD_CAT_PAPERTYPE},
 };
 
 bool IsOptionCategory(WORD category) { return category == DDD_CAT_PRINTER_OPTION || category == DDD_CAT_OPTION; }
@@ -163,15 +163,6 @@ static constexpr CountryValue kVariantByCountry[] = {
 };
 
 // Settings with an override of their default.
-enum : WORD {
-    kPaperSize = 8,
-    kStandardPaperGroup = 327,
-    kFaxSheetPaper = 1824,
-    kFormFolder = 1829,
-    kPaperSizeSeries = 4356,
-    kPaperVariant = 4358,
-    kAccountMode = 5163,
-};
 constexpr WORD kLetter = 1, kA4 = 9;            // paper ids
 constexpr WORD kGroupLetter = 3, kGroupA4 = 8;  // standard paper groups
 constexpr DWORD kLetterRuleBit = 1u << 22;      // printer-information item 26: Letter or A4 by country
@@ -217,23 +208,23 @@ void ApplyOverride(DFILE* main, WORD ddmId, Default& d) {
     int code = 0;
     BYTE byCountry = 0;
     switch (ddmId) {
-    case kPaperSize:
-    case kFaxSheetPaper:
+    case DDM_PAPERSIZE:
+    case DDM_NONDEV_PAPERSIZE:
         SetNumber(d, LetterByRule(main) ? kLetter : kA4);
         break;
-    case kStandardPaperGroup:
+    case DDM_PAPER_COUNTRY:
         SetNumber(d, LetterByRule(main) ? kGroupLetter : kGroupA4);
         break;
-    case kPaperSizeSeries:
+    case DDM_PAPER_SERIES:
         if (!CountryCode(&code) || !FindCountry(kSeriesByCountry, std::size(kSeriesByCountry), code, &byCountry))
             byCountry = kPaperSeriesOther;
         SetNumber(d, byCountry);
         break;
-    case kPaperVariant:
+    case DDM_8K16K_VARIANT:
         if (CountryCode(&code) && FindCountry(kVariantByCountry, std::size(kVariantByCountry), code, &byCountry))
             SetNumber(d, byCountry);
         break;
-    case kFormFolder:
+    case DDM_FORM_PATH:
         // Without the folder (no resource library) the description's text stays.
         if (LPWSTR folder = vqLib_GetFormDirDefault()) {
             GlobalFree(d.block);
@@ -242,7 +233,7 @@ void ApplyOverride(DFILE* main, WORD ddmId, Default& d) {
             d.type = DDMTYPE_STRING;
         }
         break;
-    case kAccountMode:
+    case DDM_ACCOUNT_MODE:
         SetNumber(d, 1);
         break;
     default:

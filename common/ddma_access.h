@@ -15,21 +15,20 @@
 #pragma once
 
 #include "ddd_api.h"
+#include "ddm_ids.h"
 
 // A new copy of a text (global memory, the caller frees it); NULL without
 // memory.
 LPWSTR ddma_CopyText(LPCWSTR text);
 
 // ---------------------------------------------------------------- ids and categories
-// Pseudo ids: settings whose value is the id of a record of another category.
-#define DDMA_PSEUDO_PAPER 0x8001       // a Paper (category 10)
-#define DDMA_PSEUDO_INPUT_TRAY 0x8002  // an input Tray (category 5)
-#define DDMA_PSEUDO_OUTPUT_TRAY 0x8003 // an output Tray (category 6)
-#define DDMA_PSEUDO_PAPER_TYPE 0x800B  // a PaperType (category 19)
+// Pseudo ids (ddm_ids.h) are settings whose value is the id of a record of
+// another category: DDM_DDD_PAPER a Paper (category 10), DDM_DDD_INPUTTRAY
+// and DDM_DDD_OUTPUTTRAY a Tray (5, 6), DDM_DDD_PAPERTYPE a PaperType (19).
 
 // The setting whose items all carry one value of a range: every item matches
 // it, and its names are the value's decimal text.
-#define DDMA_RANGE_SETTING 323
+constexpr WORD DDMA_RANGE_SETTING = DDM_SUBBOOKLET_SHEETS;
 
 // Value arguments: `value` points at the value as a value buffer of the
 // settings access holds it (ddm_GetValue): a scalar in its first bytes,

@@ -5,6 +5,7 @@
 
 #include "cddd_handle.h"
 #include "cdm_defaults.h"
+#include "ddm_ids.h"
 #include "dma_catalog.h"
 #include "trv_records.h"
 
@@ -12,12 +13,6 @@
 #include <string>
 
 namespace {
-
-// Key items of a DEVMODE, read at their catalogue offsets.
-constexpr WORD kStructVersionId = 257;
-constexpr WORD kDriverVersionId = 258;
-constexpr WORD kModelNameId = 259;
-constexpr WORD kModelIdId = 5137;    // the printer-data record's model id
 
 // The model name of the printer's description as a DEVMODE stores it; NULL
 // when the printer or its description cannot be read.
@@ -42,7 +37,7 @@ bool WordAt(const DEVMODEW* dm, WORD id, WORD want) {
 // The DEVMODE's model name and the model's stored name, without case.
 bool SameModel(const DEVMODEW* dm, LPCWSTR model) {
     const DMA_ITEM* item = nullptr;
-    if (dma_LookupItem(kModelNameId, nullptr, &item) != DMA_OK) return false;
+    if (dma_LookupItem(DDM_MODELNAME, nullptr, &item) != DMA_OK) return false;
     // Bounded by the field: a DEVMODE from elsewhere may be unterminated (and
     // then matches no stored name, which ends within the field).
     std::u16string stored(item->dwMax / sizeof(WCHAR) + 1, u'\0');
@@ -54,8 +49,8 @@ bool SameModel(const DEVMODEW* dm, LPCWSTR model) {
 // only once its sizes say it has one of the current size.
 bool IsCurrent(const DEVMODEW* dm, LPCWSTR model) {
     return dm->dmSize == TRV_PUBLIC_SIZE && dm->dmSpecVersion == DM_SPECVERSION &&
-           dm->dmDriverExtra == TRV_PRIVATE_SIZE && WordAt(dm, kStructVersionId, TRV_STRUCT_VERSION) &&
-           WordAt(dm, kDriverVersionId, TRV_DRIVER_VERSION) && SameModel(dm, model);
+           dm->dmDriverExtra == TRV_PRIVATE_SIZE && WordAt(dm, DDM_PRIV_STRUCTVERSION, TRV_STRUCT_VERSION) &&
+           WordAt(dm, DDM_PRIV_DRIVERVERSION, TRV_DRIVER_VERSION) && SameModel(dm, model);
 }
 
 } // namespace
@@ -91,11 +86,11 @@ int CommonConvertPrinterData(const PrinterData* stored, PrinterData* out, CdddHa
     WORD type = 0;
     DWORD size = 0;
     DWORD_PTR model = 0;
-    CdmDefaultQuery query = {cddd, kModelIdId, &type, &size, &model};
+    CdmDefaultQuery query = {cddd, DDM_MODEL_ID, &type, &size, &model};
     int found = cdmGetDefaultData(&query);
     if (found == CDM_GETDEFAULT_FAILED) return CCPD_FAILED;
     const DMA_ITEM* item = nullptr;
-    if (dma_LookupItem(kModelIdId, nullptr, &item) != DMA_OK) return CCPD_FAILED;
+    if (dma_LookupItem(DDM_MODEL_ID, nullptr, &item) != DMA_OK) return CCPD_FAILED;
     if (rec_GetWord(reinterpret_cast<const BYTE*>(stored) + item->dwOffset) != (WORD)model) return CCPD_FAILED;
     memmove(out, stored, PRINTERDATA_SIZE);
     return CCPD_COPIED;
