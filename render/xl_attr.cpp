@@ -1,6 +1,8 @@
-// Attributes: the value, then the id.
+// Attributes: the value, then the id. A scalar, point or box attribute is
+// composed whole and written once; arrays go out as their value, then the id.
 #include "xl_attr.h"
 
+#include "xl_bytes.h"
 #include "xl_stream.h"
 
 #include <cstring>
@@ -11,17 +13,37 @@ int Then(int valueResult, PDEV* pdev, WORD id) {
 }
 } // namespace
 
-int xl_attr_ubyte(PDEV* pdev, WORD id, BYTE value) { return Then(xl_data_ubyte(pdev, value), pdev, id); }
-int xl_attr_uint16(PDEV* pdev, WORD id, WORD value) { return Then(xl_data_uint16(pdev, value), pdev, id); }
-int xl_attr_uint32(PDEV* pdev, WORD id, DWORD value) { return Then(xl_data_uint32(pdev, value), pdev, id); }
-int xl_attr_sint16(PDEV* pdev, WORD id, SHORT value) { return Then(xl_data_sint16(pdev, value), pdev, id); }
-int xl_attr_real32(PDEV* pdev, WORD id, FLOAT value) { return Then(xl_data_real32(pdev, value), pdev, id); }
-int xl_attr_uint16_xy(PDEV* pdev, WORD id, WORD x, WORD y) { return Then(xl_data_uint16_xy(pdev, x, y), pdev, id); }
-int xl_attr_sint16_xy(PDEV* pdev, WORD id, SHORT x, SHORT y) { return Then(xl_data_sint16_xy(pdev, x, y), pdev, id); }
-int xl_attr_real32_xy(PDEV* pdev, WORD id, FLOAT x, FLOAT y) { return Then(xl_data_real32_xy(pdev, x, y), pdev, id); }
-int xl_attr_s16or8_xy(PDEV* pdev, WORD id, LONG x, LONG y) { return Then(xl_data_s16or8_xy(pdev, x, y), pdev, id); }
+// A scalar, point or box value and its id go out in one write.
+int xl_attr_ubyte(PDEV* pdev, WORD id, BYTE value) { return XlBytes().u8(XLT_ubyte).u8(value).attr(id).Put(pdev); }
+int xl_attr_uint16(PDEV* pdev, WORD id, WORD value) {
+    return XlBytes().u8(XLT_uint16).u16(value).attr(id).Put(pdev);
+}
+int xl_attr_uint32(PDEV* pdev, WORD id, DWORD value) {
+    return XlBytes().u8(XLT_uint32).u32(value).attr(id).Put(pdev);
+}
+int xl_attr_sint16(PDEV* pdev, WORD id, SHORT value) {
+    return XlBytes().u8(XLT_sint16).u16((WORD)value).attr(id).Put(pdev);
+}
+int xl_attr_real32(PDEV* pdev, WORD id, FLOAT value) {
+    return XlBytes().u8(XLT_real32).f32(value).attr(id).Put(pdev);
+}
+int xl_attr_uint16_xy(PDEV* pdev, WORD id, WORD x, WORD y) {
+    return XlBytes().u8(XLT_uint16_xy).u16(x).u16(y).attr(id).Put(pdev);
+}
+int xl_attr_sint16_xy(PDEV* pdev, WORD id, SHORT x, SHORT y) {
+    XlBytes o;
+    return xl_value_sint16_xy(o, x, y).attr(id).Put(pdev);
+}
+int xl_attr_real32_xy(PDEV* pdev, WORD id, FLOAT x, FLOAT y) {
+    return XlBytes().u8(XLT_real32_xy).f32(x).f32(y).attr(id).Put(pdev);
+}
+int xl_attr_s16or8_xy(PDEV* pdev, WORD id, LONG x, LONG y) {
+    XlBytes o;
+    return xl_value_s16or8_xy(o, x, y).attr(id).Put(pdev);
+}
 int xl_attr_s16or8_box(PDEV* pdev, WORD id, LONG left, LONG top, LONG right, LONG bottom) {
-    return Then(xl_data_s16or8_box(pdev, left, top, right, bottom), pdev, id);
+    XlBytes o;
+    return xl_value_s16or8_box(o, left, top, right, bottom).attr(id).Put(pdev);
 }
 int xl_attr_ubyte_array(PDEV* pdev, WORD id, DWORD count, const BYTE* values) {
     return Then(xl_data_ubyte_array(pdev, count, values), pdev, id);
