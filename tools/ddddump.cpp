@@ -24,7 +24,7 @@ int Usage() {
             "  --companion PATH   the companion file (default: beside the main file, under the\n"
             "                     name its header gives)\n"
             "Prints the source to standard output and each fault found to standard error;\n"
-            "exits with 0 for a sound pair, 2 when faults were found, 1 when nothing could be read.\n");
+            "exits with 0 for a sound pair, 2 when faults were found, 1 when the file could not be opened.\n");
     return 1;
 }
 
