@@ -10,7 +10,7 @@ function(mrl_compile_resources out rc)
   add_custom_command(
     OUTPUT ${out}
     COMMAND ${MRL_WINDRES} --preprocessor=cpp
-            -I${rc_dir} -I${PROJECT_SOURCE_DIR}/res -I${PROJECT_SOURCE_DIR}/common -c 65001 -i ${rc} -O res -o ${out}
+            -I${rc_dir} -I${PROJECT_SOURCE_DIR}/res -I${PROJECT_SOURCE_DIR}/common/util -c 65001 -i ${rc} -O res -o ${out}
     DEPENDS ${rc} ${ARG_DEPENDS}
     COMMENT "Compiling resources ${rc}"
     VERBATIM)

@@ -424,4 +424,19 @@ TEST_F(CdddTest, ModelValuesFromThePrinterInformation) {
     }
 }
 
+// The device kind is an item of the model's main file.
+TEST_F(CdddTest, DeviceKindOfAModel) {
+    HANDLE colour = InstallModel(MRLTEST_COLOR_MODEL);
+    HANDLE mono = InstallModel(MRLTEST_MONO_MODEL);
+    ASSERT_TRUE(colour && mono);
+    CdddHandle* colourDdd = cddd_Open(colour);
+    CdddHandle* monoDdd = cddd_Open(mono);
+    ASSERT_TRUE(colourDdd && monoDdd);
+    EXPECT_EQ(vqLib_WhatDevice(colourDdd->main, colourDdd->companion), VQ_DEVICE_FAX);
+    EXPECT_EQ(vqLib_WhatDevice(monoDdd->main, monoDdd->companion), VQ_DEVICE_PRINTER) << "no kind item";
+    EXPECT_EQ(vqLib_WhatDevice(nullptr, nullptr), 0);
+    cddd_Close(colourDdd);
+    cddd_Close(monoDdd);
+}
+
 } // namespace

@@ -3,7 +3,6 @@
 // change while a driver library is loaded.
 #include "vqlib.h"
 
-#include "ddd_api.h"
 #include "mrlres_ids.h"
 #include "resource_lib.h"
 
@@ -87,19 +86,6 @@ int vqLib_GetUserName(LPWSTR buffer, DWORD* size) {
     if (!found) lstrcpynW(buffer, u"UnknownUser", (int)cch);
     *size = (DWORD)lstrlenW(buffer) + 1;
     return 1;
-}
-
-int vqLib_WhatDevice(DFILE* ddd, DFILE* companion) {
-    (void)companion; // the kind is an item of the main file
-    if (!ddd) return 0;
-    switch (ddd_GetPrinterInfo_orderedItem_Indirect(ddd, 23, 1, 0)) {
-    case 0:
-        return VQ_DEVICE_PRINTER;
-    case 1:
-        return VQ_DEVICE_FAX;
-    default:
-        return 0;
-    }
 }
 
 int vqLib_IsSupportFuncWithVersion(DWORD version, DWORD required) { return version >= required ? 1 : 0; }

@@ -533,3 +533,16 @@ DddError ddd_GetImageFromImageCondition(DFILE* main, DFILE* companion, const voi
     *y = c->placement.y;
     return DDD_OK;
 }
+
+// The kind is an item of the main file; the companion is not read.
+int vqLib_WhatDevice(DFILE* ddd, DFILE*) {
+    if (!ddd) return 0;
+    switch (ddd_GetPrinterInfo_orderedItem_Indirect(ddd, 23, 1, 0)) {
+    case 0:
+        return VQ_DEVICE_PRINTER;
+    case 1:
+        return VQ_DEVICE_FAX;
+    default:
+        return 0;
+    }
+}

@@ -1,17 +1,9 @@
-// Small services of both driver libraries: the device kind, the user-defined
+// Small services of both driver libraries: the user-defined
 // paper slots, the user name for job attributes, Letter or A4 by country, the
 // driver's default folders, and version comparison.
 #pragma once
 
-#include "ddd_file.h"
 #include "win32.h"
-
-// The device kind of a model, from printer-information item 23 of its main
-// file: 0 (a printer) gives 1, 1 (a fax-capable device) gives 2, any other
-// value 0. A model without the item is a printer; no file at all gives 0.
-#define VQ_DEVICE_PRINTER 1
-#define VQ_DEVICE_FAX 2
-int vqLib_WhatDevice(DFILE* ddd, DFILE* companion);
 
 // User-defined paper slots: 20 of them; slots 0-4 have paper ids 262-266,
 // slots 5-19 paper ids 287-301. Slot i keeps its width in DDM 5889+i, its

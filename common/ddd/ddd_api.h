@@ -143,3 +143,11 @@ DddError ddd_GetQueryString(const void* query, WORD n, LPCWSTR* string);
 // block); every output zeroed on failure.
 DddError ddd_GetImageFromImageCondition(DFILE* main, DFILE* companion, const void* condition, SHORT* x, SHORT* y,
                                         BYTE** bitmap);
+
+// The device kind of a model, a driver utility over the description: from
+// printer-information item 23 of its main file, 0 (a printer) gives 1, 1 (a
+// fax-capable device) gives 2, any other value 0. A model without the item is a printer; no file at all gives 0.
+#define VQ_DEVICE_PRINTER 1
+#define VQ_DEVICE_FAX 2
+int vqLib_WhatDevice(DFILE* ddd, DFILE* companion);
+
