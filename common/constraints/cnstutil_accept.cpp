@@ -5,7 +5,6 @@
 #include "cnstutil_accept.h"
 
 #include "cnstutil_compare.h"
-#include "const_eval.h"
 #include "const_solution_seam.h"
 #include "const_tray_seam.h"
 #include "ddm_access.h"
@@ -158,8 +157,7 @@ int isDimoutConditions(const Walk& w, const CnstIdList& ids) {
         ConstInfo item;
         cnstUtil_InitConstInfo(&item);
         const ConstSettings* s = w.settings;
-        WORD r = const_UpdateConstDataX(CNST_MODE_ALL, w.hPrinter, s->cddd, s->dm, s->pd, nullptr, ids.words[i], 0,
-                                        nullptr, &item, nullptr, CNST_LEVEL_VALUE);
+        WORD r = s->evaluateItem ? s->evaluateItem(CNST_MODE_ALL, w.hPrinter, s, ids.words[i], &item) : (WORD)CNST_ERR_ARGS;
         SHORT action = item.action;
         cnstUtil_ClearConstInfo(&item);
         if (r != CNST_OK) return CNST_DECIDE_UNDECIDED;

@@ -40,8 +40,15 @@ struct LocalInfo {
     ~LocalInfo() { cnstUtil_ClearConstInfo(&info); }
 };
 
+// The whole-item evaluation the rule walk's dimming test calls back.
+WORD EvaluateWholeItem(WORD mode, HANDLE hPrinter, const ConstSettings* settings, WORD ddmId, ConstInfo* info) {
+    return const_UpdateConstDataX(mode, hPrinter, settings->cddd, settings->dm, settings->pd, nullptr, ddmId, 0,
+                                  nullptr, info, nullptr, CNST_LEVEL_VALUE);
+}
+
 // The collected ids, the item's own and the 0 that ends them, in a block of
 // their own (*out); *out stays NULL when nothing was collected.
+
 WORD FinishList(CnstIdList& ids, WORD ddmId, WORD** out) {
     if (ids.count == 0) return CNST_OK;
     if (!ids.Add(ddmId)) return CNST_ERR_MEMORY;
@@ -86,7 +93,7 @@ WORD const_UpdateConstDataX(WORD mode, HANDLE hPrinter, CdddHandle* cddd, TRVDEV
         memcpy(&buffer, value, width);
         underTest = &buffer;
     }
-    ConstSettings settings{cddd, dm, pd};
+    ConstSettings settings{cddd, dm, pd, EvaluateWholeItem};
     ConstValue tested{ddmId, type, underTest};
     CnstIdList ids; // the requested list while it is built
     WORD** list = outList ? &ids.words : nullptr;

@@ -104,12 +104,25 @@ int cnstUtil_ActionWeight(SHORT action);
 void cnstUtil_UpdateAction(SHORT* action, SHORT newAction);
 
 // ---------------------------------------------------------------- settings and value under test
+struct ConstInfo;
+struct ConstSettings;
+
+// Evaluates one setting as a whole at its current value, in `mode`, into
+// `info`; a CNST_ status.
+typedef WORD (*CnstItemEvaluator)(WORD mode, HANDLE hPrinter, const ConstSettings* settings, WORD ddmId,
+                                  ConstInfo* info);
+
 // The settings an evaluation reads and writes: the open description and the
 // job's two records, all three present.
 struct ConstSettings {
     CdddHandle* cddd;
     TRVDEVMODE* dm;
     PrinterData* pd;
+    // The evaluation of another setting as a whole, which the dimming test of
+    // a true group asks for. The evaluation gives its own entry here, so that
+    // the rule walk it calls needs nothing above itself. NULL: such a test is
+    // undecided.
+    CnstItemEvaluator evaluateItem;
 };
 
 // The value under test. `value` points at the value as a value buffer of

@@ -5,9 +5,10 @@
 #pragma once
 
 #include "xl_codes.h"
-#include "xl_stream.h"
 
 #include <cstring>
+
+struct PDEV;
 
 struct XlBytes {
     BYTE b[16];
@@ -33,7 +34,8 @@ struct XlBytes {
     }
     // The attribute id after the value: one byte below 256, else two.
     XlBytes& attr(WORD id) { return id < 256 ? u8(XLT_attr_ubyte).u8((BYTE)id) : u8(XLT_attr_uint16).u16(id); }
-    int Put(PDEV* pdev) const { return xl_spool_write(pdev, b, n); }
+    // Sends the bytes through the stream (xl_stream). Its result.
+    int Put(PDEV* pdev) const;
 };
 
 // The value encodings of the data types (tag and payload).

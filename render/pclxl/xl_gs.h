@@ -1,7 +1,7 @@
 // The graphics-state cache XLCGS: the device's PCL XL graphics state as the
 // writer last set it, kept in the PDEV so that each state writer sends an
 // operator only when the value differs. "Unknown" values make the next write
-// go out unconditionally. Also the page transform writer xl_setcoordinate.
+// go out unconditionally.
 // The cached writers themselves live with their operators (xl_paint,
 // xl_line, xl_clip, xl_font); this module resets the cache and keeps the
 // rules that cut across them.
@@ -118,11 +118,3 @@ int xl_cgs_writeByte(PDEV* pdev, BYTE XLCGS::*field, WORD attr, BYTE op, BYTE va
 // Called before every page-transform operator: a rectangle or path clip
 // becomes unknown (a page clip stays the page).
 void xl_cgs_pageTransformChanged(PDEV* pdev);
-
-// Writes the page transform: optional "MIRROR!!!" or "CTM!!!" comment, then
-// SetPageRotation (paper angle of the page), SetPageDefaultCTM, the origin,
-// SetPageScale and SetPageRotation (the transform's own angle). -1 for a
-// transform that is not finite, or when a write fails.
-int xl_setcoordinate(PDEV* pdev, const trvxform* xform);
-// sqrt(a^2 + b^2) by three Moler-Morrison rounds, without overflow.
-FLOAT fHypot(FLOAT a, FLOAT b);

@@ -8,6 +8,7 @@
 #include "win32.h"
 
 struct PDEV;
+struct trvxform;
 
 int xl_beginsession(PDEV* pdev, WORD unitsX, WORD unitsY, BYTE measure, BYTE errorReport);
 int xl_endsession(PDEV* pdev);
@@ -64,3 +65,11 @@ int xl_setpagedefaultctm(PDEV* pdev);
 // range per axis until the offset is consumed (one operator when it fits,
 // also for (0, 0)).
 int xl_setpageorigin_long(PDEV* pdev, LONGLONG x, LONGLONG y);
+
+// Writes the page transform: optional "MIRROR!!!" or "CTM!!!" comment, then
+// SetPageRotation (paper angle of the page), SetPageDefaultCTM, the origin,
+// SetPageScale and SetPageRotation (the transform's own angle). -1 for a
+// transform that is not finite, or when a write fails.
+int xl_setcoordinate(PDEV* pdev, const trvxform* xform);
+// sqrt(a^2 + b^2) by three Moler-Morrison rounds, without overflow.
+FLOAT fHypot(FLOAT a, FLOAT b);

@@ -3,6 +3,7 @@
 
 #include "pdev.h"
 #include "xl_clip.h"
+#include "xl_page.h"
 #include "xl_stream.h"
 
 #include <cstring>

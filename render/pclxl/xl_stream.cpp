@@ -48,6 +48,8 @@ int xl_spool_write(PDEV* pdev, const void* bytes, DWORD length) {
     return jobData_spool_write(pdev->pJobData, length, bytes) == -1 ? XL_FAIL : XL_OK;
 }
 
+int XlBytes::Put(PDEV* pdev) const { return xl_spool_write(pdev, b, n); }
+
 int xlputubyte(PDEV* pdev, BYTE value) { return XlBytes().u8(value).Put(pdev); }
 int xlputuint16(PDEV* pdev, WORD value) { return XlBytes().u16(value).Put(pdev); }
 int xlputuint32(PDEV* pdev, DWORD value) { return XlBytes().u32(value).Put(pdev); }
