@@ -108,8 +108,7 @@ DddError TakeImageBitmap(DFILE* main, DFILE* companion, WORD id, BYTE** bitmap, 
 } // namespace
 
 // ---------------------------------------------------------------- opening and closing
-DddError ddd_OpenFile(LPCWSTR path, DWORD reserved, DFILE* main, DFILE* companion) {
-    (void)reserved;
+DddError ddd_OpenFile(LPCWSTR path, DWORD, DFILE* main, DFILE* companion) {
     if (!path || !main || !companion || main->isOpen || companion->isOpen) return DDD_ERR_FAILURE;
     if (!HasDddExtension(path)) return DDD_ERR_FAILURE;
     DddError status = DFILE_OpenFileX(path, main, nullptr);

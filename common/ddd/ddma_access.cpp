@@ -501,8 +501,7 @@ DddError ddma_GetDefaultPDEV(DFILE* main, DFILE* companion, WORD ddmId, void** v
     return DDD_OK;
 }
 
-int ddma_IsDefaultOption(DFILE* main, DFILE* companion, WORD ddmId) {
-    (void)companion;
+int ddma_IsDefaultOption(DFILE* main, DFILE*, WORD ddmId) {
     if (ddmId < 4097 || ddmId > 4128) return 1;
     DWORD standard = 0;
     if (ddd_GetPrinterInfo_orderedItem(main, 12, 4, 0, &standard) != DDD_OK) return 1;

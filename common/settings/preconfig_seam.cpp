@@ -2,33 +2,12 @@
 // and the user's settings give it.
 #include "preconfig_seam.h"
 
-LPWSTR PreConfig_GetPreConfigFileName(CdddHandle* cddd) {
-    (void)cddd;
-    return nullptr;
-}
+LPWSTR PreConfig_GetPreConfigFileName(CdddHandle*) { return nullptr; }
 
-PrCfgData* PreConfig_OpenFileEx(LPCWSTR modelName, LPCWSTR filePath) {
-    (void)modelName;
-    (void)filePath;
-    return nullptr;
-}
+PrCfgData* PreConfig_OpenFileEx(LPCWSTR, LPCWSTR) { return nullptr; }
 
-int PreConfig_CloseFileEx(PrCfgData* data) {
-    (void)data;
-    return 1;
-}
+int PreConfig_CloseFileEx(PrCfgData*) { return 1; }
 
-int PreConfig_SetAllDataToDDM(PrCfgData* data, TRVDEVMODE* dm, PrinterData* pd, int mode) {
-    (void)dm;
-    (void)pd;
-    (void)mode;
-    return data ? 1 : 0;
-}
+int PreConfig_SetAllDataToDDM(PrCfgData* data, TRVDEVMODE*, PrinterData*, int) { return data ? 1 : 0; }
 
-int PreConfig_GetDefaultData(WORD id, PrCfgData* data, void* target, WORD* type) {
-    (void)id;
-    (void)target;
-    (void)type;
-    (void)data;
-    return 0;
-}
+int PreConfig_GetDefaultData(WORD, PrCfgData*, void*, WORD*) { return 0; }

@@ -12,8 +12,9 @@
 
 struct stat;
 
-// Visible outside the library so that the stand-in's own tests can reach them.
-namespace plat __attribute__((visibility("default"))) {
+// Hidden outside the library: tests and the deliverables reach the stand-in
+// only through win32.h and platctl.h.
+namespace plat {
 
 // ---------------------------------------------------------------- text
 // A lone surrogate becomes U+FFFD and sets *replaced (when given).

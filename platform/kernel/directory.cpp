@@ -165,8 +165,7 @@ std::unordered_set<std::u16string> TakenNames(const std::string& folderHost) {
 
 // ---------------------------------------------------------------- folders
 
-WINBASEAPI BOOL WINAPI CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes) {
-    (void)lpSecurityAttributes;
+WINBASEAPI BOOL WINAPI CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES) {
     PLAT_FAULT_POINT(FALSE);
     ResolvedPath path;
     DWORD error = 0;

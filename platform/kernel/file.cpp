@@ -618,10 +618,8 @@ BOOL OnTwoPaths(LPCWSTR existing, LPCWSTR target, Op op) {
 // ---------------------------------------------------------------- the calls
 
 WINBASEAPI HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
-                                     LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
-                                     DWORD dwFlagsAndAttributes, HANDLE hTemplateFile) {
-    (void)lpSecurityAttributes;
-    (void)hTemplateFile;
+                                     LPSECURITY_ATTRIBUTES, DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes,
+                                     HANDLE) {
     PLAT_FAULT_POINT(INVALID_HANDLE_VALUE);
     ResolvedPath path;
     DWORD error = 0;

@@ -49,10 +49,8 @@ ViewTable& Views() {
 
 // The mapping covers the file (size 0) or the size given; a read-write
 // mapping larger than the file makes the file that long.
-WINBASEAPI HANDLE WINAPI CreateFileMappingW(HANDLE hFile, LPSECURITY_ATTRIBUTES lpAttributes, DWORD flProtect,
-                                            DWORD dwMaximumSizeHigh, DWORD dwMaximumSizeLow, LPCWSTR lpName) {
-    (void)lpAttributes;
-    (void)lpName;
+WINBASEAPI HANDLE WINAPI CreateFileMappingW(HANDLE hFile, LPSECURITY_ATTRIBUTES, DWORD flProtect,
+                                            DWORD dwMaximumSizeHigh, DWORD dwMaximumSizeLow, LPCWSTR) {
     PLAT_FAULT_POINT(nullptr);
     auto file = LookupHandle<FileObject>(hFile);
     if (!file) return nullptr;

@@ -392,8 +392,7 @@ WINBASEAPI UINT WINAPI LocalFlags(HLOCAL hMem) {
 
 // ---------------------------------------------------------------- heaps
 
-WINBASEAPI HANDLE WINAPI HeapCreate(DWORD flOptions, SIZE_T dwInitialSize, SIZE_T dwMaximumSize) {
-    (void)flOptions;
+WINBASEAPI HANDLE WINAPI HeapCreate(DWORD, SIZE_T dwInitialSize, SIZE_T dwMaximumSize) {
     PLAT_FAULT_POINT(nullptr);
     if (dwMaximumSize && dwInitialSize > dwMaximumSize) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -474,8 +473,7 @@ WINBASEAPI LPVOID WINAPI HeapReAlloc(HANDLE hHeap, DWORD dwFlags, LPVOID lpMem, 
     return p;
 }
 
-WINBASEAPI BOOL WINAPI HeapFree(HANDLE hHeap, DWORD dwFlags, LPVOID lpMem) {
-    (void)dwFlags;
+WINBASEAPI BOOL WINAPI HeapFree(HANDLE hHeap, DWORD, LPVOID lpMem) {
     PLAT_FAULT_POINT(FALSE);
     std::unique_lock<std::mutex> held;
     HeapRecord* r = LockHeap(hHeap, held);
@@ -493,8 +491,7 @@ WINBASEAPI BOOL WINAPI HeapFree(HANDLE hHeap, DWORD dwFlags, LPVOID lpMem) {
     return TRUE;
 }
 
-WINBASEAPI SIZE_T WINAPI HeapSize(HANDLE hHeap, DWORD dwFlags, LPCVOID lpMem) {
-    (void)dwFlags;
+WINBASEAPI SIZE_T WINAPI HeapSize(HANDLE hHeap, DWORD, LPCVOID lpMem) {
     PLAT_FAULT_POINT((SIZE_T)-1);
     std::unique_lock<std::mutex> held;
     HeapRecord* r = LockHeap(hHeap, held);

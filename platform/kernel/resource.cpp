@@ -361,9 +361,8 @@ WINBASEAPI DWORD WINAPI SizeofResource(HMODULE hModule, HRSRC hResInfo) {
 
 // Resources live as long as their module: there is nothing to free, and the
 // answer is FALSE as on every 32-bit Windows.
-WINBASEAPI BOOL WINAPI FreeResource(HGLOBAL hResData) {
+WINBASEAPI BOOL WINAPI FreeResource(HGLOBAL) {
     PLAT_FAULT_POINT(TRUE);
-    (void)hResData;
     return FALSE;
 }
 

@@ -402,10 +402,9 @@ std::u16string_view NameOf(LPCWSTR name) { return name ? std::u16string_view(nam
 
 } // namespace
 
-WINBASEAPI LONG WINAPI RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOptions, REGSAM samDesired,
-                                     PHKEY phkResult) {
+WINBASEAPI LONG WINAPI RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY phkResult) {
     PLAT_FAULT_POINT_CODE();
-    (void)ulOptions; // REG_OPTION_OPEN_LINK: there are no links
+    // ulOptions: REG_OPTION_OPEN_LINK: there are no links
     auto g = Lock();
     return OpenKeyImpl(hKey, lpSubKey, samDesired, phkResult);
 }
@@ -430,15 +429,12 @@ WINBASEAPI LONG WINAPI RegOpenKeyW(HKEY hKey, LPCWSTR lpSubKey, PHKEY phkResult)
     return OpenKeyImpl(hKey, lpSubKey, MAXIMUM_ALLOWED, phkResult);
 }
 
-WINBASEAPI LONG WINAPI RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR lpClass,
-                                       DWORD dwOptions, REGSAM samDesired,
-                                       LPSECURITY_ATTRIBUTES lpSecurityAttributes, PHKEY phkResult,
-                                       LPDWORD lpdwDisposition) {
+WINBASEAPI LONG WINAPI RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSAM samDesired,
+                                       LPSECURITY_ATTRIBUTES, PHKEY phkResult, LPDWORD lpdwDisposition) {
     PLAT_FAULT_POINT_CODE();
-    (void)Reserved;
-    (void)lpClass;              // no classes are kept
-    (void)dwOptions;            // volatile keys are kept like the others
-    (void)lpSecurityAttributes; // no security descriptors
+    // lpClass: no classes are kept
+    // dwOptions: volatile keys are kept like the others
+    // lpSecurityAttributes: no security descriptors
     auto g = Lock();
     return CreateKeyImpl(hKey, lpSubKey, samDesired, phkResult, lpdwDisposition);
 }
@@ -489,10 +485,9 @@ WINBASEAPI LONG WINAPI RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD 
     return ERROR_SUCCESS;
 }
 
-WINBASEAPI LONG WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD Reserved, DWORD dwType,
-                                      const BYTE* lpData, DWORD cbData) {
+WINBASEAPI LONG WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData,
+                                      DWORD cbData) {
     PLAT_FAULT_POINT_CODE();
-    (void)Reserved;
     if (!lpData && cbData) return ERROR_INVALID_PARAMETER;
     auto g = Lock();
     Target t;

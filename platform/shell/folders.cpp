@@ -48,11 +48,8 @@ DWORD MakeHostDirs(const std::string& host) {
 } // namespace
 
 // On failure pszPath holds an empty string.
-WINBASEAPI HRESULT WINAPI SHGetFolderPathW(HWND hwnd, int csidl, HANDLE hToken, DWORD dwFlags, LPWSTR pszPath) {
+WINBASEAPI HRESULT WINAPI SHGetFolderPathW(HWND, int csidl, HANDLE, DWORD, LPWSTR pszPath) {
     PLAT_FAULT_POINT(E_FAIL);
-    (void)hwnd;
-    (void)hToken;
-    (void)dwFlags;
     if (!pszPath) return E_INVALIDARG;
     pszPath[0] = 0;
     std::u16string path;

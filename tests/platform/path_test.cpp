@@ -1,5 +1,4 @@
 // Windows paths mapped under the machine root.
-#include "internal/plat.h"
 #include "mrltest.h"
 
 #include <fstream>
@@ -16,7 +15,7 @@ TEST_F(PathTest, NormalisesAgainstTheCurrentDirectory) {
     } cases[] = {
         {u"c:\\Windows\\Temp", u"C:\\Windows\\Temp"},
         {u"C:/a/b/../c/./d", u"C:\\a\\c\\d"},
-        {u"C:\\a\\b\\", u"C:\\a\\b"},
+        {u"C:\\a\\b\\", u"C:\\a\\b\\"}, // a folder keeps its backslash
         {u"C:\\", u"C:\\"},
         {u"C:\\..", u"C:\\"},
         {u"rel\\x.txt", u"C:\\rel\\x.txt"},
@@ -25,10 +24,9 @@ TEST_F(PathTest, NormalisesAgainstTheCurrentDirectory) {
         {u"\\\\?\\unix\\tmp\\x", u"\\\\?\\unix\\tmp\\x"},
     };
     for (auto& c : cases) {
-        std::u16string out;
-        DWORD err = 0;
-        ASSERT_TRUE(plat::NormaliseWinPath(c.in, out, &err)) << Utf8(c.in);
-        EXPECT_EQ(out, c.out) << Utf8(c.in);
+        WCHAR out[MAX_PATH];
+        ASSERT_GT(GetFullPathNameW(c.in, MAX_PATH, out, nullptr), 0u) << Utf8(c.in);
+        EXPECT_EQ(std::u16string(out), c.out) << Utf8(c.in);
     }
 }
 
@@ -44,10 +42,10 @@ TEST_F(PathTest, RefusesNamesThatCannotBeFiles) {
         {u"1:\\x", ERROR_INVALID_NAME},
     };
     for (auto& c : cases) {
-        std::u16string out;
-        DWORD err = 0;
-        EXPECT_FALSE(plat::NormaliseWinPath(c.in, out, &err)) << Utf8(c.in);
-        EXPECT_EQ(err, c.error) << Utf8(c.in);
+        WCHAR out[MAX_PATH];
+        SetLastError(kPoison);
+        EXPECT_EQ(GetFullPathNameW(c.in, MAX_PATH, out, nullptr), 0u) << Utf8(c.in);
+        EXPECT_EQ(GetLastError(), c.error) << Utf8(c.in);
     }
 }
 

@@ -1,7 +1,7 @@
 // The registry of the stand-in: Windows rules for keys, values, sizes,
 // enumeration and access, and the hive files behind them (persistence,
 // damaged files, changes made by another process, per-user hives).
-#include "internal/plat.h"
+
 #include "mrltest.h"
 
 #include <atomic>

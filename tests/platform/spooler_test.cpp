@@ -1,6 +1,6 @@
 // The spooler: drivers, printers, printer data, raw jobs and what persists
 // in the machine root. Forms are in forms_test.cpp.
-#include "internal/plat.h"
+
 #include "mrltest.h"
 
 #include <cstring>
