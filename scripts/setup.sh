@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ cpp
+  cmake ninja-build g++ cpp python3
   libgtest-dev libbenchmark-dev
   libjpeg62-turbo-dev
   binutils-mingw-w64-x86-64

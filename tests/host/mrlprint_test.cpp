@@ -35,6 +35,17 @@ Outcome Mrlprint(const std::string& args) {
     return r;
 }
 
+// The whole of a file; empty when it cannot be read.
+std::string Contents(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// What every printed document holds until the driver renders: the host's one line.
+const char kSampleJob[] = "mrlprint sample job: spooled without rendering\n";
+
 class MrlprintTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -59,7 +70,7 @@ TEST_F(MrlprintTest, InstallThenPrintWritesACaptureFile) {
     std::string file = print.output.substr(at + 4);
     file.erase(file.find_last_not_of("\n") + 1);
     ASSERT_TRUE(fs::exists(file)) << file;
-    EXPECT_GT(fs::file_size(file), 0u);
+    EXPECT_EQ(Contents(file), kSampleJob) << file;
 
     // A second install replaces the printer; job numbers keep growing.
     ASSERT_EQ(Mrlprint(Root() + " install").status, 0);
@@ -74,7 +85,7 @@ TEST_F(MrlprintTest, InstallThenPrintWritesACaptureFile) {
     fs::path out = root_ / "out.prn";
     Outcome named = Mrlprint(Root() + " print -o " + out.string());
     ASSERT_EQ(named.status, 0) << named.output;
-    EXPECT_TRUE(fs::exists(out));
+    EXPECT_EQ(Contents(out), kSampleJob) << "the job goes to the file asked for";
 }
 
 // A printer-data value of an installed printer; empty when absent.
