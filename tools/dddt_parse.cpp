@@ -85,7 +85,8 @@ private:
         if (t.type == Token::Text) return t.text.empty() ? Bytes() : StorePlain(Encode8(t));
         if (t.type == Token::Word && t.text == "res") {
             uint16_t lib = (uint16_t)Num(1, 65535, "library number");
-            uint16_t id = (uint16_t)Num(1, 65535, "string id");
+            // String id 0 is allowed for test files: the reader takes such bytes as no reference.
+            uint16_t id = (uint16_t)Num(0, 65535, "string id");
             const Token& fb = Next();
             if (fb.type != Token::Text) Fail(fb, "the fallback text of the reference expected");
             return StoreReference(Encode8(fb), lib, id);

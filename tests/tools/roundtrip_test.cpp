@@ -52,19 +52,30 @@ INSTANTIATE_TEST_SUITE_P(Formats, RoundTripTest, ::testing::Values("every_oldest
 
 class StoredTextTest : public mrltest::RootTest {};
 
-// An empty plain text (its NUL alone, complemented) is not "no text": the dump
-// writes it as stored bytes, and compiling the dump gives the same bytes.
-TEST_F(StoredTextTest, AnEmptyPlainTextComesBackAsItsBytes) {
-    const std::string source = "file main\n  base \"M\"\n  version \"V:1.0.0\"\n  format 0x1000\n  model \"M\"\n\n"
-                               "paper 9 stored x\"ff\"\n  size 1\n  imageable 1\n  margins 1\n\n"
-                               "sizedata 1 lower 1 2 upper 3 4\n";
-    Compiled c = Compile(source);
-    Decoded d = Dump(c.files);
-    EXPECT_EQ(Messages(d), "");
-    std::string printed = PrintPair(d.pair, false);
-    EXPECT_NE(printed.find("paper 9 stored x\"ff\""), std::string::npos) << printed;
-    Compiled again = Compile(printed);
-    EXPECT_EQ(again.files.main.bytes, c.files.main.bytes);
+// Stored strings that are neither "" nor a text nor a reference come back as
+// their bytes, and compiling the dump gives the same bytes: an empty plain
+// text (its NUL alone, complemented: "" would compile to no text), and a
+// reference of string id 0, which names no string.
+TEST_F(StoredTextTest, NamesThatAreNoTextComeBackAsTheirBytes) {
+    struct Case {
+        const char* name;    // the paper's name as written
+        const char* printed; // as the dump writes it
+    } cases[] = {
+        {"stored x\"ff\"", "stored x\"ff\""},
+        {"res 1 0 \"A\"", "stored x\"beff0100000000\""},
+    };
+    for (const Case& k : cases) {
+        const std::string source = std::string("file main\n  base \"M\"\n  version \"V:1.0.0\"\n  format 0x1000\n"
+                                               "  model \"M\"\n\npaper 9 ") +
+                                   k.name + "\n  size 1\n  imageable 1\n  margins 1\n\nsizedata 1 lower 1 2 upper 3 4\n";
+        Compiled c = Compile(source);
+        Decoded d = Dump(c.files);
+        EXPECT_EQ(Messages(d), "") << k.name;
+        std::string printed = PrintPair(d.pair, false);
+        EXPECT_NE(printed.find(std::string("paper 9 ") + k.printed + "\n"), std::string::npos) << printed;
+        Compiled again = Compile(printed);
+        EXPECT_EQ(again.files.main.bytes, c.files.main.bytes) << k.name;
+    }
 }
 
 class FormatTest : public mrltest::RootTest {};

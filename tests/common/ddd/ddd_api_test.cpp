@@ -23,9 +23,8 @@ protected:
 };
 
 TEST_F(DddApiTest, OpeningChecksTheExtensionAndTheFiles) {
-    const Bytes model = File().Build();
     struct Case {
-        const char16_t* file; // written under C:\ddd, or nullptr
+        const char16_t* file; // compiled under C:\ddd, or nullptr
         const char16_t* open;
         DddError status;
     } cases[] = {
@@ -37,7 +36,9 @@ TEST_F(DddApiTest, OpeningChecksTheExtensionAndTheFiles) {
         {nullptr, u"C:\\ddd\\missing.ddd", DDD_ERR_FAILURE},
     };
     for (const Case& c : cases) {
-        if (c.file) Put(c.file, model);
+        if (c.file) {
+            ASSERT_EQ(Compile(MainFile(0x1000), c.file), 0);
+        }
         DddError status = ddd_OpenFile(c.open, 0, &main_, &companion_);
         EXPECT_EQ(status, c.status) << mrltest::Utf8(c.open) << ": expected " << ddd_StatusName(c.status);
         EXPECT_EQ(main_.isOpen, c.status == DDD_OK ? 1 : 0);
@@ -55,21 +56,18 @@ TEST_F(DddApiTest, OpeningChecksTheExtensionAndTheFiles) {
 }
 
 TEST_F(DddApiTest, TheCompanionHoldsRecordsOfTheMainTables) {
-    // The companion: its own header and tables, format 0x200.
-    File c;
-    c.format = 0x200;
-    c.Add(4, 50, Str("Shared option") + U8(2) + U16(1) + U16(0) + Ids({1}) + Ids({}) + Ids({}) + U16(0), 1);
-    c.Add(14, 1, Str("Companion item") + U16(0) + U16(0) + U16(0) + Ids({}) + Ids({}) + Value(3, U16(5)) + U16(0), 1);
-    c.Add(5, 3, Str("Shared tray") + U16(1) + U16(4) + Ids({}) + Ids({}) + U8(1), 1);
-    c.String(41, Str("companion product"));
-    std::map<std::pair<int, unsigned>, uint32_t> at;
-    Bytes companion = c.Build(&at);
-
-    File m = FullModel(0x1000);
-    m.companionName = "shared.cmp";
-    m.AddElsewhere(4, 50, at[{4, 50}]);
-    m.AddElsewhere(5, 3, at[{5, 3}]);
-    ASSERT_EQ(Open(m.Build(), &companion, u"shared.cmp"), DDD_OK);
+    // The companion, of format 0x200, lists only its own records in its
+    // tables: its item has id 1 there, where the main table's id 1 is A4.
+    const std::string pair =
+        FullModelSource(0x1000, "  companion \"shared.cmp\"\n"
+                                "file companion\n  version \"DDD:1.0.0\"\n  format 0x200\n"
+                                "  info 41 \"companion product\"\n") +
+        "companion-tables own\n"
+        "option 50 \"Shared option\"\n  in companion\n  method list\n  default 1\n"
+        "  item \"Companion item\"\n    id 1\n    value word 5\n"
+        "input-tray 3 \"Shared tray\"\n  in companion\n  size 1\n  trv-arg 4\n  duplex 1\n";
+    ASSERT_EQ(Compile(pair, u"shared.ddd"), 0);
+    ASSERT_EQ(OpenFile(u"shared.ddd"), DDD_OK);
     EXPECT_EQ(companion_.isOpen, 1);
     EXPECT_EQ(companion_.kind, DFILE_COMPANION);
     EXPECT_EQ(companion_.mainFile, &main_);
@@ -109,31 +107,28 @@ TEST_F(DddApiTest, TheCompanionHoldsRecordsOfTheMainTables) {
     EXPECT_EQ(ddd_CloseFile(&main_, &companion_), DDD_ERR_FAILURE);
 }
 
+// The companion is found beside the main file under the name its header
+// gives; the compiler writes it where each case needs it (or not at all).
 TEST_F(DddApiTest, AMissingOrUnsafeCompanionClosesTheMainFile) {
-    const Bytes companion = File().Build();
-    File badVersion;
-    badVersion.versionText = "1.0.0";
-    const Bytes badCompanion = badVersion.Build();
-    Put(u"real.cmp", companion);
     CreateDirectoryW(u"C:\\other", nullptr);
-    WriteWinFile(u"C:\\other\\x.cmp", companion);
+    const std::string elsewhere = "--companion '" + HostOf(u"C:\\other\\x.cmp") + "'";
     struct Case {
         const char* name;
-        const Bytes* bytes;
+        const char* version; // the companion's version text
+        std::string options;
         DddError status;
     } cases[] = {
-        {"real.cmp", nullptr, DDD_OK},
-        {"gone.cmp", nullptr, DDD_ERR_FAILURE},
-        {"..\\other\\x.cmp", nullptr, DDD_ERR_FAILURE}, // a companion name carries no directory
-        {"C:x.cmp", nullptr, DDD_ERR_FAILURE},
-        {"bad.cmp", &badCompanion, DDD_ERR_FAILURE},
+        {"real.cmp", "DDD:1.0.0", "", DDD_OK},
+        {"gone.cmp", "DDD:1.0.0", "-d 'companion omit'", DDD_ERR_FAILURE},
+        {"..\\other\\x.cmp", "DDD:1.0.0", elsewhere, DDD_ERR_FAILURE}, // a companion name carries no directory
+        {"C:x.cmp", "DDD:1.0.0", "--companion '" + HostOf(u"C:\\ddd\\x.cmp") + "'", DDD_ERR_FAILURE},
+        {"bad.cmp", "1.0.0", "", DDD_ERR_FAILURE},
     };
     for (const Case& c : cases) {
-        File m;
-        m.companionName = c.name;
-        if (c.bytes) Put(mrltest::U16(c.name), *c.bytes);
-        std::u16string path = Put(u"m.ddd", m.Build());
-        DddError status = ddd_OpenFile(path.c_str(), 0, &main_, &companion_);
+        const std::string pair = "unchecked\n" + MainFile(0x1000, "  companion " + Quoted(c.name) + "\n") +
+                                 "file companion\n  version " + Quoted(c.version) + "\n  format 0x1000\n";
+        ASSERT_EQ(Compile(pair, u"m.ddd", c.options), 0) << c.name;
+        DddError status = OpenFile(u"m.ddd");
         EXPECT_EQ(status, c.status) << c.name << ": expected " << ddd_StatusName(c.status);
         EXPECT_EQ(main_.isOpen, c.status == DDD_OK ? 1 : 0) << c.name;
         EXPECT_EQ(companion_.isOpen, c.status == DDD_OK ? 1 : 0) << c.name;
@@ -142,12 +137,11 @@ TEST_F(DddApiTest, AMissingOrUnsafeCompanionClosesTheMainFile) {
 }
 
 TEST_F(DddApiTest, FileInformation) {
-    File f;
-    f.baseName = "base name";
-    f.versionText = "Data:2.10.5";
-    f.format = 0x400;
-    f.modelName = std::string(64, 'M'); // fills the field: no NUL
-    ASSERT_EQ(Open(f), DDD_OK);
+    std::string fullName; // 64 bytes fill the field: no NUL
+    for (int i = 0; i < 64; ++i) fullName += "4d ";
+    ASSERT_EQ(OpenCompiled("file main\n  base \"base name\"\n  version \"Data:2.10.5\"\n  format 0x400\n"
+                           "  model x\"" + fullName + "\"\n"),
+              DDD_OK);
     FileInfo* info = reinterpret_cast<FileInfo*>(kPoison);
     ASSERT_EQ(ddd_GetFileInfo(&main_, &info), DDD_OK);
     EXPECT_EQ(info->head.type, DDD_CAT_FILEINFO);
@@ -167,7 +161,7 @@ TEST_F(DddApiTest, FileInformation) {
 }
 
 TEST_F(DddApiTest, RecordsByPositionAndId) {
-    ASSERT_EQ(Open(FullModel(0x1000)), DDD_OK);
+    ASSERT_EQ(OpenCompiled(FullModelSource(0x1000)), DDD_OK);
     EXPECT_EQ(ddd_GetNumOfData(&main_, 10), 2);
     EXPECT_EQ(ddd_GetNumOfData(&main_, 19), 1);
     EXPECT_EQ(ddd_GetNumOfData(nullptr, 10), 0);
@@ -217,7 +211,7 @@ TEST_F(DddApiTest, RecordsByPositionAndId) {
 }
 
 TEST_F(DddApiTest, ItemsOfAnOption) {
-    ASSERT_EQ(Open(FullModel(0x1000)), DDD_OK);
+    ASSERT_EQ(OpenCompiled(FullModelSource(0x1000)), DDD_OK);
     auto* option = Read<Option>(4, 1);
     ASSERT_TRUE(option);
     struct Case {
@@ -258,9 +252,7 @@ TEST_F(DddApiTest, ItemsOfAnOption) {
 }
 
 TEST_F(DddApiTest, DisplayNames) {
-    File f = FullModel(0x1000);
-    f.Add(4, 600, Str("") + U8(2) + U16(1) + U16(0) + Ids({}) + Ids({}) + Ids({}) + U16(0) + Str(""));
-    ASSERT_EQ(Open(f), DDD_OK);
+    ASSERT_EQ(OpenCompiled(FullModelSource(0x1000) + "option 600 \"\"\n  method list\n  default 1\n"), DDD_OK);
     struct Case {
         WORD category, id, item;
         DddError status;
@@ -302,7 +294,7 @@ TEST_F(DddApiTest, DisplayNames) {
 }
 
 TEST_F(DddApiTest, RecordAccessors) {
-    ASSERT_EQ(Open(FullModel(0x1000)), DDD_OK);
+    ASSERT_EQ(OpenCompiled(FullModelSource(0x1000)), DDD_OK);
     auto* tray = Read<Tray>(5, 1);
     auto* output = Read<Tray>(6, 1);
     auto* paper = Read<Paper>(10, 1);
@@ -436,15 +428,15 @@ TEST_F(DddApiTest, RecordAccessors) {
 // The format gates follow the file each record came from, with two models
 // open at once and after both are closed.
 TEST_F(DddApiTest, FormatGatesFollowTheRecordsOwnFile) {
-    ASSERT_EQ(Open(FullModel(0x1000)), DDD_OK);
+    ASSERT_EQ(OpenCompiled(FullModelSource(0x1000)), DDD_OK);
     void *newFavorite = nullptr, *newPaper = nullptr, *newQuery = nullptr;
     ASSERT_EQ(ddd_GetDataByIndexX(DDD_LOAD_ALL, &main_, &companion_, 21, 1, &newFavorite), DDD_OK);
     ASSERT_EQ(ddd_GetDataByIndexX(DDD_LOAD_ALL, &main_, &companion_, 10, 1, &newPaper), DDD_OK);
     ASSERT_EQ(ddd_GetDataByIndexX(DDD_LOAD_ALL, &main_, &companion_, 22, 1, &newQuery), DDD_OK);
 
     // An older model opened afterwards, as a second printer would be.
-    std::u16string older = Put(u"older.ddd", FullModel(0x200).Build());
-    ASSERT_EQ(ddd_OpenFile(older.c_str(), 0, &otherMain_, &otherCompanion_), DDD_OK);
+    ASSERT_EQ(Compile(FullModelSource(0x200), u"older.ddd"), 0);
+    ASSERT_EQ(ddd_OpenFile(u"C:\\ddd\\older.ddd", 0, &otherMain_, &otherCompanion_), DDD_OK);
     void *oldFavorite = nullptr, *oldPaper = nullptr, *oldTray = nullptr;
     ASSERT_EQ(ddd_GetDataByIndexX(DDD_LOAD_ALL, &otherMain_, &otherCompanion_, 21, 1, &oldFavorite), DDD_OK);
     ASSERT_EQ(ddd_GetDataByIndexX(DDD_LOAD_ALL, &otherMain_, &otherCompanion_, 10, 1, &oldPaper), DDD_OK);
@@ -471,7 +463,7 @@ TEST_F(DddApiTest, FormatGatesFollowTheRecordsOwnFile) {
     // The oldest gates: format 0x100 reports the Font flag but no duplex;
     // format 0 neither.
     for (uint32_t format : {0x100u, 0u}) {
-        ASSERT_EQ(Open(FullModel(format)), DDD_OK);
+        ASSERT_EQ(OpenCompiled(FullModelSource(format)), DDD_OK);
         auto* font = Read<Font>(11, 1);
         auto* tray = Read<Tray>(5, 1);
         WORD flag = 0;
@@ -485,7 +477,7 @@ TEST_F(DddApiTest, FormatGatesFollowTheRecordsOwnFile) {
 }
 
 TEST_F(DddApiTest, LibraryNamesRegistryKeysAndPictures) {
-    ASSERT_EQ(Open(FullModel(0x1000)), DDD_OK);
+    ASSERT_EQ(OpenCompiled(FullModelSource(0x1000)), DDD_OK);
     struct Case {
         int kind;
         const char* name; // nullptr: refused
@@ -539,18 +531,16 @@ TEST_F(DddApiTest, LibraryNamesRegistryKeysAndPictures) {
     Free(condition);
     ddd_CloseFile(&main_, &companion_);
 
-    File noPicture;
-    noPicture.Fixed(1, 5);
-    ASSERT_EQ(Open(noPicture), DDD_OK);
+    ASSERT_EQ(OpenCompiled("unchecked\n" + MainFile(0x1000, "  info 1 5\n")), DDD_OK) << "a picture the file lacks";
     EXPECT_EQ(ddd_GetPrinterLogoBitmap(&main_, &companion_, &w1, &w2), nullptr);
 }
 
 TEST_F(DddApiTest, OutOfMemoryIsReported) {
-    const Bytes model = FullModel(0x1000).Build();
+    ASSERT_EQ(Compile(FullModelSource(0x1000), u"model.ddd"), 0);
     plat_InjectFailure("GlobalAlloc", ERROR_NOT_ENOUGH_MEMORY, 1);
-    EXPECT_EQ(Open(model), DDD_ERR_NO_MEMORY);
+    EXPECT_EQ(OpenFile(u"model.ddd"), DDD_ERR_NO_MEMORY);
     EXPECT_EQ(main_.isOpen, 0);
-    ASSERT_EQ(Open(model), DDD_OK);
+    ASSERT_EQ(OpenFile(u"model.ddd"), DDD_OK);
     void* record = reinterpret_cast<void*>(kPoison);
     plat_InjectFailure("GlobalAlloc", ERROR_NOT_ENOUGH_MEMORY, 1);
     EXPECT_EQ(ddd_GetDataByIndexX(DDD_LOAD_ALL, &main_, &companion_, 10, 1, &record), DDD_ERR_NO_MEMORY);

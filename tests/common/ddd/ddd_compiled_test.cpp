@@ -13,33 +13,6 @@ namespace {
 
 class DddCompiledTest : public DddTest {
 protected:
-    // Reads every record of every category with both load flags: each gives
-    // a record or a clean status. Returns the number read, and how many
-    // failed in *failures.
-    int ReadEverything(int* failures) {
-        int read = 0;
-        *failures = 0;
-        for (WORD category = 3; category <= 23; ++category) {
-            WORD count = ddd_GetNumOfData(&main_, category);
-            for (WORD n = 1; n <= count; ++n) {
-                for (int load : {DDD_LOAD_BRIEF, DDD_LOAD_ALL}) {
-                    void* record = reinterpret_cast<void*>(kPoison);
-                    DddError status = ddd_GetDataByIndexX(load, &main_, &companion_, category, n, &record);
-                    EXPECT_TRUE(status == DDD_OK || status == DDD_ERR_FAILURE || status == DDD_ERR_NOT_FOUND)
-                        << ddd_StatusName(status);
-                    if (status != DDD_OK) {
-                        EXPECT_EQ(record, nullptr);
-                        ++*failures;
-                        continue;
-                    }
-                    ++read;
-                    EXPECT_EQ(ddd_Free(&record, DDD_FREE_OWN_TYPE), DDD_OK);
-                }
-            }
-        }
-        return read;
-    }
-
     std::string Name(WORD category, WORD id, WORD item = 0) {
         LPWSTR name = nullptr;
         DddError status = ddd_GetNameFromDDD(&main_, &companion_, category, id, item, &name);
@@ -195,10 +168,6 @@ TEST_F(DddCompiledTest, BrokenFilesFromTheCompilerAreRefusedCleanly) {
             EXPECT_EQ(record, nullptr);
         int failures = 0;
         ReadEverything(&failures);
-        for (int item = 1; item <= 41; ++item) {
-            LPWSTR s = nullptr;
-            if (ddd_GetPrinterInfo_orderedString(&main_, item, 0, &s) == DDD_OK) GlobalFree(s);
-        }
         ddd_CloseFile(&main_, &companion_);
     }
 

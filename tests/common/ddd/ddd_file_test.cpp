@@ -13,14 +13,6 @@ namespace {
 
 class DddFileTest : public DddTest {};
 
-// The u32 at an offset of built bytes, and a patch of it.
-uint32_t At32(const Bytes& b, size_t at) {
-    return (uint8_t)b[at] | ((uint8_t)b[at + 1] << 8) | ((uint8_t)b[at + 2] << 16) | ((uint32_t)(uint8_t)b[at + 3] << 24);
-}
-void Put32(Bytes& b, size_t at, uint32_t v) { b.replace(at, 4, U32(v)); }
-// Where the directory entry of the category at `position` keeps its offset.
-size_t DirectoryEntryOffset(const Bytes& b, int position) { return 228 + At32(b, 224) + 6 + 7 * position + 3; }
-
 TEST(DddVersionText, GrammarOfTheVersionText) {
     struct Case {
         const char* text;
@@ -84,32 +76,29 @@ TEST(DddVersionText, FormatVersionBytesAreSignedAndBigEndian) {
 }
 
 TEST_F(DddFileTest, HeaderVersionsAreStoredInTheFile) {
-    File f;
-    f.versionText = "Model Data:3.4.56";
-    f.format = 0x0500;
-    ASSERT_EQ(Open(f), DDD_OK);
+    const std::string file = "file main\n  format 0x500\n  version ";
+    ASSERT_EQ(OpenCompiled(file + "\"Model Data:3.4.56\"\n"), DDD_OK);
     EXPECT_EQ(main_.packedVersion, 0x03040038u);
     EXPECT_EQ(main_.formatVersion, 0x500u);
     EXPECT_EQ(main_.kind, DFILE_MAIN);
 
     ddd_CloseFile(&main_, &companion_);
-    f.versionText = "Model Data 3.4.56"; // no colon
-    EXPECT_EQ(Open(f), DDD_ERR_FAILURE);
+    EXPECT_EQ(OpenCompiled("unchecked\n" + file + "\"Model Data 3.4.56\"\n"), DDD_ERR_FAILURE) << "no colon";
     EXPECT_FALSE(main_.isOpen) << "a bad version text leaves nothing open";
 }
 
 TEST_F(DddFileTest, PrinterInformationItems) {
-    File f;
-    f.Words(3, {});               // stored count 0: just its u16
-    f.Words(14, {7, 8, 9});       // stored u8 elements
-    f.Fixed(5, 2);
-    f.Fixed(26, 0x20400001);
-    f.Words(30, {0x101, 0x202});
-    f.Words(37, {9, 1, 13});
-    f.String(13, Str(""));
-    f.Strings(31, {Str("fax.frm")});
-    f.String(41, Str("Product text"));
-    ASSERT_EQ(Open(f), DDD_OK);
+    // Unchecked: items 30 and 37 name fonts and papers the file lacks.
+    // Item 3 keeps its stored count 0: just its u16.
+    ASSERT_EQ(OpenCompiled("unchecked\n" + MainFile(0x1000, "  info 14 7 8 9\n" // stored u8 elements
+                                                            "  info 5 2\n"
+                                                            "  info 26 0x20400001\n"
+                                                            "  info 30 0x101 0x202\n"
+                                                            "  info 37 9 1 13\n"
+                                                            "  info 13 \"\"\n"
+                                                            "  info 31 \"fax.frm\"\n"
+                                                            "  info 41 \"Product text\"\n")),
+              DDD_OK);
 
     DWORD flags = kPoison;
     EXPECT_EQ(ddd_GetPrinterInfo_orderedItem(&main_, 26, 4, 0, &flags), DDD_OK);
@@ -169,22 +158,22 @@ TEST_F(DddFileTest, PrinterInformationItems) {
 }
 
 TEST_F(DddFileTest, TheDirectoryIsFoundAfterTheStoredLength) {
-    Bytes b = FullModel(0x1000).Build();
-    ASSERT_EQ(Open(b), DDD_OK);
+    const std::string model = FullModelSource(0x1000);
+    ASSERT_EQ(OpenCompiled(model), DDD_OK);
     EXPECT_EQ(ddd_GetNumOfData(&main_, 6), 1);
     EXPECT_EQ(ddd_GetNumOfData(&main_, 17), 4);
     ddd_CloseFile(&main_, &companion_);
 
     // L seven bytes too long: each category reads the next one's entry
     // (category 17 follows 6 in the directory order).
-    Put32(b, 224, At32(b, 224) + 7);
-    ASSERT_EQ(Open(b), DDD_OK);
+    ASSERT_EQ(OpenCompiled(model, "-d 'main info-length +7'"), DDD_OK);
     EXPECT_EQ(ddd_GetNumOfData(&main_, 6), 4);
     ddd_CloseFile(&main_, &companion_);
 
-    // An L that points past the file: no category is found.
-    Put32(b, 224, 0xFFFFFFF0u);
-    ASSERT_EQ(Open(b), DDD_OK);
+    // An L of 0xFFFFFFF0 (item 0 follows the 224-byte header) points past
+    // the file, and wraps in 32 bits to a place inside the header: no
+    // category is found.
+    ASSERT_EQ(OpenCompiled(model, "-d 'main poke 224 x\"f0 ff ff ff\"'"), DDD_OK);
     EXPECT_EQ(ddd_GetNumOfData(&main_, 10), 0);
     void* record = reinterpret_cast<void*>(kPoison);
     EXPECT_EQ(ddd_GetDataByIndexX(DDD_LOAD_ALL, &main_, &companion_, 10, 1, &record), DDD_ERR_FAILURE);
@@ -194,12 +183,15 @@ TEST_F(DddFileTest, TheDirectoryIsFoundAfterTheStoredLength) {
 }
 
 TEST_F(DddFileTest, DanglingOffsetsAreRefused) {
-    File f = FullModel(0x1000);
-    f.AddElsewhere(10, 77, 0x7FFFFFF0u, 2); // a main-file entry past the end
-    f.AddElsewhere(10, 78, 16, 1);          // a companion record, but there is no companion
-    f.Add(5, 2, Str("Bad size") + U16(99) + U16(0) + Ids({}) + Ids({}) + U8(0) + Str("")); // no SizeData 99
-    Bytes b = f.Build();
-    ASSERT_EQ(Open(b), DDD_OK);
+    const std::string model = FullModelSource(0x1000) +
+                              "paper 77 \"Far\"\n"
+                              "  damage offset +0x7FFF0000\n" // a main-file entry past the end
+                              "paper 78 \"Elsewhere\"\n"
+                              "  damage selector 1\n"         // a companion record, but there is no companion
+                              "input-tray 2 \"Bad size\"\n"
+                              "  size 99\n";                  // no SizeData 99
+    ASSERT_EQ(OpenCompiled(model), DDD_OK);
+    const DWORD size = main_.size;
     struct Case {
         WORD category, id;
         DddError status;
@@ -219,10 +211,9 @@ TEST_F(DddFileTest, DanglingOffsetsAreRefused) {
 
     // A directory entry whose table would start past the end, even when the
     // offset + 4 wraps in 32 bits.
-    for (uint32_t offset : {0xFFFFFFFEu, (uint32_t)b.size()}) {
-        Bytes broken = b;
-        Put32(broken, DirectoryEntryOffset(broken, 0), offset); // category 3
-        ASSERT_EQ(Open(broken), DDD_OK);
+    for (DWORD offset : {0xFFFFFFFEu, size}) {
+        SCOPED_TRACE(offset);
+        ASSERT_EQ(OpenCompiled(model, "-d 'main directory 3 offset " + std::to_string(offset) + "'"), DDD_OK);
         EXPECT_EQ(ddd_GetNumOfData(&main_, 3), 0);
         void* record = nullptr;
         EXPECT_EQ(ddd_GetDataByIndexX(DDD_LOAD_ALL, &main_, &companion_, 3, 1, &record), DDD_ERR_FAILURE);
@@ -230,60 +221,51 @@ TEST_F(DddFileTest, DanglingOffsetsAreRefused) {
         ddd_CloseFile(&main_, &companion_);
     }
 
-    // A table whose count claims more entries than the file holds.
-    Bytes claims = b;
-    size_t table = At32(claims, DirectoryEntryOffset(claims, 8)) + 4; // category 10
-    claims.replace(table, 2, U16(0xFFFF));
-    ASSERT_EQ(Open(claims), DDD_OK);
+    // A table whose count claims more entries than the file holds: 0xFFFF
+    // with its four papers.
+    ASSERT_EQ(OpenCompiled(model, "-d 'main table 10 count +65531'"), DDD_OK);
     EXPECT_EQ(ddd_GetNumOfData(&main_, 10), 0);
 }
 
 // Every prefix of a model is either refused on opening or gives for every
-// record a clean status; the cut always shows in at least one record.
+// record a clean status; the cut always shows, in a record that fails or in
+// a category that lost records. The prefixes are cut from the compiled file
+// here, as "main truncate N" would write them: a compile for each of
+// thousands of lengths would be slow.
 TEST_F(DddFileTest, EveryTruncationIsRefusedCleanly) {
     for (uint32_t format : {0x100u, 0x1000u}) {
-        const Bytes full = FullModel(format).Build();
-        for (size_t n = 0; n <= full.size(); ++n) {
-            Bytes cut = full.substr(0, n);
-            DddError opened = Open(cut);
+        SCOPED_TRACE(format);
+        ASSERT_EQ(Compile(FullModelSource(format), u"full.ddd"), 0);
+        ASSERT_EQ(OpenFile(u"full.ddd"), DDD_OK);
+        WORD counts[24] = {};
+        for (WORD category = 3; category <= 23; ++category) counts[category] = ddd_GetNumOfData(&main_, category);
+        EXPECT_EQ(counts[19], format >= 0x200 ? 1 : 0);
+        int failures = 0;
+        ReadEverything(&failures);
+        EXPECT_EQ(failures, 0) << "the whole file reads";
+        ddd_CloseFile(&main_, &companion_);
+
+        const std::string full = ReadWinFile(u"C:\\ddd\\full.ddd");
+        for (size_t n = 0; n < full.size(); ++n) {
+            Put(u"cut.ddd", full.substr(0, n));
+            DddError opened = OpenFile(u"cut.ddd");
             if (n < 224) {
                 ASSERT_EQ(opened, DDD_ERR_FAILURE) << "a file of " << n << " bytes has no header";
                 continue;
             }
             ASSERT_EQ(opened, DDD_OK) << n;
-            bool failed = false;
-            for (WORD category = 3; category <= 23; ++category) {
-                WORD count = ddd_GetNumOfData(&main_, category);
-                if (!count) failed = true;
-                for (WORD i = 1; i <= count; ++i) {
-                    for (int load : {DDD_LOAD_BRIEF, DDD_LOAD_ALL}) {
-                        void* record = nullptr;
-                        DddError status = ddd_GetDataByIndexX(load, &main_, &companion_, category, i, &record);
-                        if (status != DDD_OK) {
-                            failed = true;
-                            EXPECT_EQ(record, nullptr);
-                            continue;
-                        }
-                        ASSERT_EQ(ddd_Free(&record, DDD_FREE_OWN_TYPE), DDD_OK);
-                    }
-                }
-            }
-            for (int item = 1; item <= 41; ++item) {
-                LPWSTR s = nullptr;
-                if (ddd_GetPrinterInfo_orderedString(&main_, item, 0, &s) == DDD_OK) GlobalFree(s);
-            }
-            if (n < full.size()) {
-                EXPECT_TRUE(failed) << "format " << format << ": a cut at " << n << " went unseen";
-            } else {
-                EXPECT_EQ(ddd_GetNumOfData(&main_, 19), format >= 0x200 ? 1 : 0);
-            }
+            bool lost = false;
+            for (WORD category = 3; category <= 23; ++category)
+                lost = lost || ddd_GetNumOfData(&main_, category) != counts[category];
+            ReadEverything(&failures);
+            EXPECT_TRUE(lost || failures) << "a cut at " << n << " went unseen";
             ddd_CloseFile(&main_, &companion_);
         }
     }
 }
 
 TEST_F(DddFileTest, TheCursorStaysInsideTheImage) {
-    ASSERT_EQ(Open(File()), DDD_OK);
+    ASSERT_EQ(OpenCompiled(MainFile(0x1000)), DDD_OK);
     const DWORD size = main_.size;
     BYTE buf[8];
     EXPECT_EQ(DFILE_Seek(&main_, 0, (LONG)size), DDD_OK) << "the end itself is a position";
@@ -312,24 +294,26 @@ TEST_F(DddFileTest, TheCursorStaysInsideTheImage) {
     EXPECT_EQ(DFILE_CloseFileX(&main_), DDD_ERR_FAILURE) << "already closed";
 }
 
+// The stored strings of item 31 decoded one by one.
 TEST_F(DddFileTest, PlainStoredStrings) {
-    ASSERT_EQ(Open(File()), DDD_OK);
-    struct Case {
-        Bytes stored;
-        const char* text;
-    } cases[] = {
-        {Bytes("\xBE\x9D\x9C\xFF", 4), "Abc"},
-        {Complemented("Abc").substr(0, 3), "Abc"},         // no NUL: the text ends with the bytes
-        {Complemented(std::string("Ab\0cd", 5)), "Ab"},    // the text ends at the first NUL
-        {Complemented("caf\xE9"), "caf\xC3\xA9"},          // the active ANSI code page (1252)
-        {Bytes("\xFF", 1), ""},
+    ASSERT_EQ(OpenCompiled(MainFile(0x1000, "  info 31 \"Abc\" stored x\"be 9d 9c\" stored x\"be 9d ff 9c 9b ff\"\n"
+                                            "    \"caf\\xe9\" stored x\"ff\"\n")),
+              DDD_OK);
+    const char* const texts[] = {
+        "Abc",
+        "Abc",         // no NUL: the text ends with the bytes
+        "Ab",          // the text ends at the first NUL
+        "caf\xC3\xA9", // the active ANSI code page (1252)
+        "",            // the NUL alone
     };
-    for (const Case& c : cases) {
+    for (WORD i = 0; i < 5; ++i) {
+        const BYTE* stored = nullptr;
+        WORD length = 0;
+        ASSERT_EQ(dfile_PrinterInfoStringBytes(&main_, 31, i, &stored, &length), DDD_OK) << i;
         LPWSTR text = nullptr;
         WORD bytes = 0;
-        ASSERT_EQ(dfile_DecodeStoredString(&main_, (const BYTE*)c.stored.data(), (WORD)c.stored.size(), &text, &bytes),
-                  DDD_OK);
-        EXPECT_EQ(Text(text), c.text);
+        ASSERT_EQ(dfile_DecodeStoredString(&main_, stored, length, &text, &bytes), DDD_OK) << i;
+        EXPECT_EQ(Text(text), texts[i]);
         EXPECT_EQ(bytes, (lstrlenW(text) + 1) * 2) << "the size counts the terminator";
         GlobalFree(text);
     }
@@ -340,19 +324,17 @@ TEST_F(DddFileTest, PlainStoredStrings) {
 
 TEST_F(DddFileTest, StringResourceReferences) {
     UseFixtureDriverDirectory();
-    File f;
-    f.Strings(38, {Str("fakeres.dll"), Str("fakedrv.dll")});
-    f.String(32, Ref("fallback 1", 1, 9374));   // library 1, kept loaded
-    f.String(33, Ref("fallback 2", 2, 32767));  // library 2, loaded for this string
-    f.String(34, Ref("fallback 3", 1, 4242));   // an id the library lacks: empty
-    f.String(35, Ref("fallback 4", 3, 1));      // no third library: the fallback
-    f.String(40, Ref("no id", 1, 0));           // id 0: not a reference
-    f.String(41, Str("plain"));
-    f.companionName = "model.cmp";
-    File c;
-    c.String(32, Ref("companion fallback", 1, 16)); // the main file's library 1
-    Bytes companion = c.Build();
-    ASSERT_EQ(Open(f.Build(), &companion), DDD_OK);
+    const std::string pair = MainFile(0x1000, "  companion \"model.cmp\"\n"
+                                              "  info 38 \"fakeres.dll\" \"fakedrv.dll\"\n"
+                                              "  info 32 res 1 9374 \"fallback 1\"\n"  // library 1, kept loaded
+                                              "  info 33 res 2 32767 \"fallback 2\"\n" // library 2, loaded for this string
+                                              "  info 34 res 1 4242 \"fallback 3\"\n"  // an id the library lacks: empty
+                                              "  info 35 res 3 1 \"fallback 4\"\n"     // no third library: the fallback
+                                              "  info 40 res 1 0 \"no id\"\n"          // id 0: not a reference
+                                              "  info 41 \"plain\"\n") +
+                             "file companion\n  version \"DDD Version:1.2.3\"\n  format 0x1000\n"
+                             "  info 32 res 1 16 \"companion fallback\"\n"; // the main file's library 1
+    ASSERT_EQ(OpenCompiled(pair), DDD_OK);
     struct Case {
         DFILE* file;
         int item;
@@ -371,11 +353,10 @@ TEST_F(DddFileTest, StringResourceReferences) {
 
     // A first library that cannot be loaded turns references off for the
     // pair: the second library, loadable, is not tried afterwards.
-    File g;
-    g.Strings(38, {Str("missing.dll"), Str("fakedrv.dll")});
-    g.String(32, Ref("first", 1, 16));
-    g.String(33, Ref("second", 2, 32767));
-    ASSERT_EQ(Open(g), DDD_OK);
+    ASSERT_EQ(OpenCompiled(MainFile(0x1000, "  info 38 \"missing.dll\" \"fakedrv.dll\"\n"
+                                            "  info 32 res 1 16 \"first\"\n"
+                                            "  info 33 res 2 32767 \"second\"\n")),
+              DDD_OK);
     LPWSTR s = ddd_GetPrinterInfo_orderedString_Indirect(&main_, 33, 0);
     EXPECT_EQ(Text(s), "fakeres.dll") << "while references are allowed";
     GlobalFree(s);
@@ -389,12 +370,10 @@ TEST_F(DddFileTest, StringResourceReferences) {
 
     // An empty item 38, and a library name that carries a path, give the
     // fallback.
-    for (const std::vector<Bytes>& libraries :
-         {std::vector<Bytes>{}, std::vector<Bytes>{Str("..\\fixture\\fakeres.dll")}}) {
-        File h;
-        h.Strings(38, libraries);
-        h.String(32, Ref("fallback", 1, 9374));
-        ASSERT_EQ(Open(h), DDD_OK);
+    for (const char* libraries : {"", "  info 38 \"..\\\\fixture\\\\fakeres.dll\"\n"}) {
+        SCOPED_TRACE(libraries);
+        ASSERT_EQ(OpenCompiled(MainFile(0x1000, std::string(libraries) + "  info 32 res 1 9374 \"fallback\"\n")),
+                  DDD_OK);
         s = ddd_GetPrinterInfo_orderedString_Indirect(&main_, 32, 0);
         EXPECT_EQ(Text(s), "fallback");
         GlobalFree(s);
@@ -403,10 +382,8 @@ TEST_F(DddFileTest, StringResourceReferences) {
 }
 
 TEST_F(DddFileTest, ReferencesWithoutADriverDirectoryGiveTheFallback) {
-    File f;
-    f.Strings(38, {Str("fakeres.dll")});
-    f.String(32, Ref("fallback", 1, 9374));
-    ASSERT_EQ(Open(f), DDD_OK);
+    ASSERT_EQ(OpenCompiled(MainFile(0x1000, "  info 38 \"fakeres.dll\"\n  info 32 res 1 9374 \"fallback\"\n")),
+              DDD_OK);
     LPWSTR s = ddd_GetPrinterInfo_orderedString_Indirect(&main_, 32, 0);
     EXPECT_EQ(Text(s), "fallback");
     GlobalFree(s);

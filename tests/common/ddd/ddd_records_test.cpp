@@ -4,19 +4,15 @@
 #include "fixtures/ddd/ddd_testing.h"
 
 #include <cstring>
+#include <iterator>
 
 using namespace dddfix;
 using mrltest::kPoison;
 
 namespace {
 
-// Every record type in the oldest and the newest format, from the test
-// builder and from the compiler (the same model in its source language).
-struct Source {
-    uint32_t format;
-    bool compiled;
-};
-class DddRecordsTest : public DddTest, public ::testing::WithParamInterface<Source> {};
+// Every record type in the oldest and the newest format.
+class DddRecordsTest : public DddTest, public ::testing::WithParamInterface<uint32_t> {};
 
 void ExpectPoint(const POINT& p, LONG x, LONG y, const char* what) {
     EXPECT_EQ(p.x, x) << what;
@@ -36,12 +32,9 @@ WORD Word(const void* p) {
 }
 
 TEST_P(DddRecordsTest, EveryRecordTypeReadsBack) {
-    const uint32_t format = GetParam().format;
+    const uint32_t format = GetParam();
     const bool duplex = format >= 0x200, second = format >= 0x400, flag = format >= 0x500;
-    if (GetParam().compiled)
-        ASSERT_EQ(OpenCompiled(FullModelSource(format)), DDD_OK);
-    else
-        ASSERT_EQ(Open(FullModel(format)), DDD_OK);
+    ASSERT_EQ(OpenCompiled(FullModelSource(format)), DDD_OK);
     for (WORD category = 3; category <= 23; ++category) {
         WORD expected = category == 17 ? 4 : category == 20 ? 3 : category == 10 || category == 14 ? 2 : 1;
         if (category == 19 && !duplex) expected = 0;
@@ -241,18 +234,15 @@ TEST_P(DddRecordsTest, EveryRecordTypeReadsBack) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(OldestAndNewestFormat, DddRecordsTest,
-                         ::testing::Values(Source{0x100, false}, Source{0x1000, false}, Source{0x100, true},
-                                           Source{0x1000, true}),
-                         [](const ::testing::TestParamInfo<Source>& p) {
-                             return std::string(p.param.compiled ? "Compiled" : "Built") + "Format" +
-                                    std::to_string(p.param.format);
+INSTANTIATE_TEST_SUITE_P(OldestAndNewestFormat, DddRecordsTest, ::testing::Values(0x100u, 0x1000u),
+                         [](const ::testing::TestParamInfo<uint32_t>& p) {
+                             return "Format" + std::to_string(p.param);
                          });
 
 class DddRecordTest : public DddTest {};
 
 TEST_F(DddRecordTest, TheBriefLoadLeavesOutTheBulkyParts) {
-    ASSERT_EQ(Open(FullModel(0x1000)), DDD_OK);
+    ASSERT_EQ(OpenCompiled(FullModelSource(0x1000)), DDD_OK);
     auto* full = Read<OptionItem>(14, 1, DDD_LOAD_ALL);
     auto* brief = Read<OptionItem>(14, 1, DDD_LOAD_BRIEF);
     ASSERT_TRUE(full && brief);
@@ -280,47 +270,56 @@ TEST_F(DddRecordTest, TheBriefLoadLeavesOutTheBulkyParts) {
 }
 
 // DevmodeValues as their file forms give them, read with DFILE_ReadDEVValue
-// (an owned copy) from a file of the bytes after the header.
+// (an owned copy): each is the guarded value of a rule, whose flags follow it.
 TEST_F(DddRecordTest, DevmodeValues) {
     struct Case {
-        Bytes stored;
+        const char* value; // as the source writes it
         WORD type, size;
-        Bytes data; // as held
-        DWORD next; // bytes the value takes in the file
+        std::string data;  // as held
+        DWORD next;        // bytes the value takes in the file
     } cases[] = {
-        {Value(1, "\x05"), 1, 4, U32(1), 4},              // BOOL: one byte, held as 4-byte 1
-        {U8(1) + U16(4) + Bytes("\x00", 1), 1, 4, U32(0), 4}, // one byte whatever the size says
-        {Value(10, "") , 10, 0, "", 3},                  // size 0: no data and no following bytes
-        {U8(10) + U16(2) + U32(0x01020304), 10, 4, U32(0x01020304), 7}, // always four bytes
-        {Value(3, U16(9)), 3, 2, U16(9), 5},
-        {Value(9, "LOGFONT!"), 9, 8, "LOGFONT!", 11},
-        {StringValue("Hi"), 6, 6, Bytes("H\0i\0\0\0", 6), 6},
+        {"bool 5", 1, 4, std::string("\x01\0\0\0", 4), 4},               // BOOL: one byte, held as 4-byte 1
+        {"sized 4 bool 0", 1, 4, std::string(4, '\0'), 4},               // one byte whatever the size says
+        {"int32 none", 10, 0, "", 3},                                    // size 0: no data and no following bytes
+        {"sized 2 int32 0x01020304", 10, 4, "\x04\x03\x02\x01", 7},      // always four bytes
+        {"word 9", 3, 2, std::string("\x09\0", 2), 5},
+        {"logfont x\"4c 4f 47 46 4f 4e 54 21\"", 9, 8, "LOGFONT!", 11},
+        {"string \"Hi\"", 6, 6, std::string("H\0i\0\0\0", 6), 6},
     };
+    std::string rules = MainFile(0x1000);
+    for (size_t n = 1; n <= std::size(cases); ++n)
+        rules += "constraint-b " + std::to_string(n) + "\n  guard 1 op 0 " + cases[n - 1].value + "\n  flags 0x1234\n";
+    ASSERT_EQ(OpenCompiled(rules), DDD_OK);
+    WORD n = 0;
     for (const Case& c : cases) {
-        File f;
-        Bytes b = f.Build() + c.stored;
-        ASSERT_EQ(Open(b), DDD_OK);
-        DWORD at = (DWORD)(b.size() - c.stored.size());
-        ASSERT_EQ(DFILE_Seek(&main_, 0, (LONG)at), DDD_OK);
+        SCOPED_TRACE(c.value);
+        // The record's 4-byte prefix and id, then the guard's first word,
+        // operator and DDM id before its value.
+        DFILE* at = nullptr;
+        ASSERT_EQ(DFILE_GotoData(&main_, &companion_, 8, ++n, &at), DDD_OK);
+        ASSERT_EQ(DFILE_Seek(at, DFILE_SEEK_RELATIVE, 4 + 2 + 5), DDD_OK);
+        const DWORD start = at->cursor;
         WORD type = 0xEEEE, size = 0xEEEE;
         void* data = reinterpret_cast<void*>(kPoison);
-        ASSERT_EQ(DFILE_ReadDEVValue(&main_, &type, &size, &data), DDD_OK) << c.type;
+        ASSERT_EQ(DFILE_ReadDEVValue(at, &type, &size, &data), DDD_OK);
         EXPECT_EQ(type, c.type);
-        EXPECT_EQ(size, c.size) << "type " << c.type;
-        EXPECT_EQ(main_.cursor, at + c.next) << "type " << c.type;
+        EXPECT_EQ(size, c.size);
+        EXPECT_EQ(at->cursor, start + c.next);
+        WORD flags = 0;
+        EXPECT_EQ(dfile_ReadU16(at, &flags), DDD_OK);
+        EXPECT_EQ(flags, 0x1234) << "the next field follows the value";
         if (c.data.empty()) {
             EXPECT_EQ(data, nullptr);
         } else {
             ASSERT_NE(data, nullptr);
-            EXPECT_EQ(Bytes((const char*)data, c.data.size()), c.data) << "type " << c.type;
+            EXPECT_EQ(std::string((const char*)data, c.data.size()), c.data);
         }
         if (data) GlobalFree(data);
-        ddd_CloseFile(&main_, &companion_);
     }
 }
 
 TEST_F(DddRecordTest, GroupedValuesExpand) {
-    ASSERT_EQ(Open(FullModel(0x1000)), DDD_OK);
+    ASSERT_EQ(OpenCompiled(FullModelSource(0x1000)), DDD_OK);
     struct Case {
         WORD position;
         WORD type, size, count;
@@ -334,7 +333,7 @@ TEST_F(DddRecordTest, GroupedValuesExpand) {
     for (const Case& c : cases) {
         DevmodeValue v{DDD_VALUE_GROUPED, 2, nullptr, 1, 1};
         v.data = GlobalAlloc(GMEM_FIXED, 2);
-        memcpy(v.data, U16(c.position).data(), 2);
+        memcpy(v.data, &c.position, 2);
         ASSERT_EQ(DFILE_ExpandGroupedDevmodeValues(&main_, &v), DDD_OK) << c.position;
         EXPECT_EQ(v.type, c.type);
         EXPECT_EQ(v.size, c.size);
@@ -354,49 +353,48 @@ TEST_F(DddRecordTest, GroupedValuesExpand) {
     EXPECT_EQ(other.type, 3);
 }
 
-// Records whose bytes break a rule of their category.
+// Records whose bytes break a rule of their category (unchecked: the
+// compiler would refuse most of them), each the one record of its file
+// beside SizeData 1.
 TEST_F(DddRecordTest, BrokenRecordsAreRefused) {
     struct Case {
         const char* what;
         uint32_t format;
         int category;
-        Bytes fields;
+        const char* record;
         int load;
         DddError status;
     } cases[] = {
-        {"icon without data", 0x1000, 18, U16(0), DDD_LOAD_ALL, DDD_ERR_FAILURE},
-        {"empty face name", 0x1000, 11,
-         Str("F") + Str("") + U16(1) + U16(0) + U16(0) + U16(0) + U32(0) + U16(0) + U16(0), DDD_LOAD_ALL,
+        {"icon without data", 0x1000, 18, "icondata 1\n", DDD_LOAD_ALL, DDD_ERR_FAILURE},
+        {"empty face name", 0x1000, 11, "font 1 \"F\"\n  faces \"\"\n", DDD_LOAD_ALL, DDD_ERR_FAILURE},
+        {"image kind 3, load 1", 0x1000, 12, "image 1\n  kind 3\n  bitmap x\"78 78 78 78 78 78 78 78 78 78 78 78 78 78\"\n",
+         DDD_LOAD_ALL, DDD_ERR_FAILURE},
+        {"image kind 3, load 0", 0x1000, 12, "image 1\n  kind 3\n  bitmap x\"78 78 78 78 78 78 78 78 78 78 78 78 78 78\"\n",
+         DDD_LOAD_BRIEF, DDD_OK},
+        {"bitmap shorter than its file header", 0x1000, 12,
+         "image 1\n  kind 1\n  bitmap x\"78 78 78 78 78 78 78 78 78 78 78 78 78\"\n", DDD_LOAD_ALL, DDD_ERR_FAILURE},
+        {"paper type in a format-256 file", 0x100, 19, "papertype 1 \"Plain\"\n  duplex 1\n", DDD_LOAD_ALL,
          DDD_ERR_FAILURE},
-        {"image kind 3, load 1", 0x1000, 12, U8(3) + U16(0) + U16(0) + U16(0) + U32(14) + Bytes(14, 'x'),
+        // The list's length leaves room for a string's three bytes at the
+        // least, so that the empty string itself is refused.
+        {"empty string in a list", 0x1000, 22, "query 1\n  attribute \"\"\n  damage length attribute +1\n",
          DDD_LOAD_ALL, DDD_ERR_FAILURE},
-        {"image kind 3, load 0", 0x1000, 12, U8(3) + U16(0) + U16(0) + U16(0), DDD_LOAD_BRIEF, DDD_OK},
-        {"bitmap shorter than its file header", 0x1000, 12, U8(1) + U16(0) + U16(0) + U16(0) + U32(13) + Bytes(13, 'x'),
+        {"elements past the list's length", 0x1000, 22, "query 1\n  typed int32 42\n  damage length typed -4\n",
          DDD_LOAD_ALL, DDD_ERR_FAILURE},
-        {"paper type in a format-256 file", 0x100, 19, Str("Plain") + U8(1), DDD_LOAD_ALL, DDD_ERR_FAILURE},
-        {"empty string in a list", 0x1000, 22,
-         U16(0) + U16(0) + U8(0) + U16(0) + U8(0) + U16(0) + U16(0) + List(1, U16(0) + U8(0)) + List(0, ""),
-         DDD_LOAD_ALL, DDD_ERR_FAILURE},
-        {"elements past the list's length", 0x1000, 22,
-         U16(0) + U16(0) + U8(0) + U16(0) + U8(0) + U16(0) + U16(0) + List(0, "") + U32(5) + U16(1) +
-             Value(10, U32(42)),
-         DDD_LOAD_ALL, DDD_ERR_FAILURE},
-        {"count beyond the list's length", 0x1000, 23, List(0, "") + U32(2) + U16(60000), DDD_LOAD_ALL,
+        {"count beyond the list's length", 0x1000, 23, "trayindex 1\n  damage count entry +60000\n", DDD_LOAD_ALL,
          DDD_ERR_FAILURE},
-        {"duplex size reference missing", 0x200, 10, Str("P") + U8(0) + U16(1) + U16(1) + U16(1) + U16(0) + U16(0) +
-                                                         U8(1) + U16(99),
-         DDD_LOAD_ALL, DDD_ERR_NOT_FOUND},
-        {"grouped elements past the end", 0x1000, 20, U16(0) + U8(3) + U16(2) + U32(0) + U16(100), DDD_LOAD_ALL,
-         DDD_ERR_FAILURE},
-        {"metrics past the end", 0x1000, 11,
-         Str("F") + Str("") + U16(0) + U16(0) + U16(0) + U32(1000) + "QF", DDD_LOAD_BRIEF, DDD_ERR_FAILURE},
+        {"duplex size reference missing", 0x200, 10,
+         "paper 1 \"P\"\n  size 1\n  imageable 1\n  margins 1\n  duplex 1\n  duplex-size 99\n", DDD_LOAD_ALL,
+         DDD_ERR_NOT_FOUND},
+        {"grouped elements past the end", 0x1000, 20, "grouped 1\n  element-type 3\n  element-size 2\n  count 100\n",
+         DDD_LOAD_ALL, DDD_ERR_FAILURE},
+        {"metrics past the end", 0x1000, 11, "font 1 \"F\"\n  metrics x\"51 46\"\n  damage length metrics +998\n",
+         DDD_LOAD_BRIEF, DDD_ERR_FAILURE},
     };
     for (const Case& c : cases) {
-        File f;
-        f.format = c.format;
-        f.Add(17, 1, Point(1, 2) + Point(3, 4));
-        f.Add(c.category, 1, c.fields);
-        ASSERT_EQ(Open(f), DDD_OK);
+        const std::string source =
+            "unchecked\n" + MainFile(c.format) + "sizedata 1 lower 1 2 upper 3 4\n" + c.record;
+        ASSERT_EQ(OpenCompiled(source), DDD_OK) << c.what;
         void* record = reinterpret_cast<void*>(kPoison);
         DddError status = ddd_GetDataByIDX(c.load, &main_, &companion_, (WORD)c.category, 1, 0, &record);
         EXPECT_EQ(status, c.status) << c.what << ": expected " << ddd_StatusName(c.status) << ", got "
@@ -409,13 +407,12 @@ TEST_F(DddRecordTest, BrokenRecordsAreRefused) {
     }
 }
 
+// The paper is the file's last record: the duplex fields of newer formats
+// would lie past its end, and their size reference would be looked up.
 TEST_F(DddRecordTest, FormatOf256PaperLooksUpOnlyItsThreeReferences) {
-    File f;
-    f.format = 0x100;
-    f.Add(17, 5, Point(1, 2) + Point(3, 4));
-    // No duplex fields: the bytes after the reserved word belong to nothing.
-    f.Add(10, 1, Str("P") + U8(0) + U16(5) + U16(5) + U16(5) + U16(3) + U16(0));
-    ASSERT_EQ(Open(f), DDD_OK);
+    ASSERT_EQ(OpenCompiled(MainFile(0x100) + "sizedata 5 lower 1 2 upper 3 4\n"
+                                             "paper 1 \"P\"\n  size 5\n  imageable 5\n  margins 5\n  portrait 3\n"),
+              DDD_OK);
     auto* p = Read<Paper>(10, 1);
     ASSERT_TRUE(p);
     EXPECT_EQ(p->portraitArg, 3);
@@ -424,7 +421,7 @@ TEST_F(DddRecordTest, FormatOf256PaperLooksUpOnlyItsThreeReferences) {
 }
 
 TEST_F(DddRecordTest, FreeingByType) {
-    ASSERT_EQ(Open(FullModel(0x1000)), DDD_OK);
+    ASSERT_EQ(OpenCompiled(FullModelSource(0x1000)), DDD_OK);
     void* paper = nullptr;
     ASSERT_EQ(ddd_GetDataByIndexX(DDD_LOAD_ALL, &main_, &companion_, 10, 1, &paper), DDD_OK);
     void* keep = paper;
