@@ -17,8 +17,17 @@ int FontNameOperator(PDEV* pdev, DWORD nameLength, const BYTE* name, BYTE op) {
     return xl_result(xl_attr_ubyte_array(pdev, XLA_FontName, nameLength, name) || xl_operator(pdev, op));
 }
 
+// CharAngle lies in -360..360 (folded as the page angle is); a negative
+// angle goes out as sint16, which the format takes, not as a uint16.
 int WriteCharAngle(PDEV* pdev, SHORT angle) {
-    return xl_result(xl_attr_uint16(pdev, XLA_CharAngle, (WORD)angle) || xl_operator(pdev, XLO_SetCharAngle));
+    int a = angle;
+    if (a > 360)
+        a = (a - 1) % 360 + 1;
+    else if (a < -360)
+        a = -((-a - 1) % 360 + 1);
+    return xl_result((a < 0 ? xl_attr_sint16(pdev, XLA_CharAngle, (SHORT)a)
+                            : xl_attr_uint16(pdev, XLA_CharAngle, (WORD)a)) ||
+                     xl_operator(pdev, XLO_SetCharAngle));
 }
 
 // Shared rule of SetCharScale and SetCharShear.
@@ -109,7 +118,9 @@ int xl_SetCharSubMode(PDEV* pdev, DWORD count, const BYTE* modes) {
     XLCGS& cgs = pdev->xlcgs;
     if (!cgs.fontStateInvalid && cgs.subMode == modes[0]) return XL_OK;
     cgs.subMode = modes[0];
-    return xl_result(xl_attr_ubyte_array(pdev, XLA_CharSubModeArray, count, modes) ||
+    // The format takes CharSubModeArray of exactly one element
+    // (IllegalAttributeValue otherwise): the first mode goes out alone.
+    return xl_result(xl_attr_ubyte_array(pdev, XLA_CharSubModeArray, 1, modes) ||
                   xl_operator(pdev, XLO_SetCharSubMode));
 }
 

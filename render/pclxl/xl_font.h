@@ -24,10 +24,14 @@ int xl_RemoveFont(PDEV* pdev, DWORD nameLength, const BYTE* name);
 // then always written for it).
 int xl_SetFont(PDEV* pdev, DWORD nameLength, const BYTE* name, FLOAT size, WORD symbolSet);
 // Written when the font state is invalid or the value differs; the value is
-// cached before the operator is written.
+// cached before the operator is written. CharAngle goes out folded into
+// -360..360 like the page angle, as uint16 when it is not negative and as
+// sint16 when it is.
 int xl_SetCharAngle(PDEV* pdev, SHORT angle);
 int xl_SetCharBoldValue(PDEV* pdev, FLOAT value);
-// Only the first mode is compared; count must be at least 1.
+// Only the first mode is compared, and only the first is written: the
+// format takes CharSubModeArray of exactly one element. count must be at
+// least 1.
 int xl_SetCharSubMode(PDEV* pdev, DWORD count, const BYTE* modes);
 int xl_SetCharAttributes(PDEV* pdev, BYTE writingMode);
 // Skipped while the font state is valid and both values are cached;

@@ -112,6 +112,8 @@ int xl_beginstream(PDEV* pdev, const char* name) {
 }
 
 int xl_readstream(PDEV* pdev, DWORD length) {
+    // A ReadStream of no data is refused as missing data: no empty stream.
+    if (length == 0) return XL_FAIL;
     return xl_result(xl_attr_uint32(pdev, XLA_StreamDataLength, length) || xl_operator(pdev, XLO_ReadStream));
 }
 
@@ -141,7 +143,13 @@ int xl_setpagerotation(PDEV* pdev, int angle) {
     return xl_result(xl_attr_sint16(pdev, XLA_PageAngle, (SHORT)a) || xl_operator(pdev, XLO_SetPageRotation));
 }
 
+bool xl_pagescale_ok(FLOAT sx, FLOAT sy) {
+    // The format takes PageScale from 0 to 32,767; NaN fails both tests.
+    return sx >= 0.0f && sx <= 32767.0f && sy >= 0.0f && sy <= 32767.0f;
+}
+
 int xl_setpagescale(PDEV* pdev, FLOAT sx, FLOAT sy) {
+    if (!xl_pagescale_ok(sx, sy)) return XL_FAIL;
     xl_cgs_pageTransformChanged(pdev);
     return xl_result(xl_attr_real32_xy(pdev, XLA_PageScale, sx, sy) || xl_operator(pdev, XLO_SetPageScale));
 }
@@ -215,6 +223,7 @@ int xl_setcoordinate(PDEV* pdev, const trvxform* xform) {
         rotation = 0;
         comment = "CTM!!!";
     }
+    if (!xl_pagescale_ok(sx, sy)) return XL_FAIL; // refused before anything is written
     if (comment && xl_comment(pdev, comment)) return XL_FAIL;
     return xl_result(xl_setpagerotation(pdev, PaperAngle(pdev->pageCtrl.paperRotation)) ||
                      xl_setpagedefaultctm(pdev) ||

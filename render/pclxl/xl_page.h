@@ -43,6 +43,8 @@ int xl_setunchargedpage(PDEV* pdev);
 // Streams: names are 8-bit texts written without their terminator.
 int xl_beginstream(PDEV* pdev, const char* name);
 // ReadStream with StreamDataLength; the caller follows with embedded data.
+// -1 and nothing written for a length of 0: the format refuses a ReadStream
+// without data (MissingData), so no empty stream is written.
 int xl_readstream(PDEV* pdev, DWORD length);
 int xl_execstream(PDEV* pdev, const char* name);
 // The cache is neither saved nor restored: these only frame the execution
@@ -59,6 +61,11 @@ int xl_setpageorigin(PDEV* pdev, SHORT x, SHORT y);
 // The angle, as a signed 16-bit value, folded into -360..360: above 360 to
 // ((angle - 1) mod 360) + 1, below -360 to the negative of the same.
 int xl_setpagerotation(PDEV* pdev, int angle);
+// Whether the format takes the scale: both values in 0..32767 (not NaN,
+// not infinite).
+bool xl_pagescale_ok(FLOAT sx, FLOAT sy);
+// SetPageScale; -1 and nothing written (the clip cache untouched either) for
+// a scale that xl_pagescale_ok refuses.
 int xl_setpagescale(PDEV* pdev, FLOAT sx, FLOAT sy);
 int xl_setpagedefaultctm(PDEV* pdev);
 // Moves the origin by any offset: SetPageOrigin steps of at most the sint16

@@ -5,6 +5,7 @@
 #include "xl_path.h"
 
 #include "pdev.h"
+#include "xl_gs.h"
 #include "xl_attr.h"
 #include "xl_codes.h"
 #include "xl_range.h"
@@ -23,13 +24,31 @@ int PointOperator(PDEV* pdev, WORD attr, BYTE op, LONG x, LONG y) {
                   xl_operator(pdev, op) || xl_restore_convctm(pdev, &conv));
 }
 
+int PenWidthOperator(PDEV* pdev, WORD width) {
+    return xl_result(xl_attr_uint16(pdev, XLA_PenWidth, width) || xl_operator(pdev, XLO_SetPenWidth));
+}
+
 int BoxOperator(PDEV* pdev, BYTE op, LONG left, LONG top, LONG right, LONG bottom) {
+    if (!pdev) return XL_FAIL;
     POINTL p[2] = {{left, top}, {right, bottom}};
     ConvCtm conv;
     if (xl_check_range(p, 2, &conv)) return XL_FAIL;
-    return xl_result(xl_set_convctm(pdev, &conv) ||
-                  xl_attr_s16or8_box(pdev, XLA_BoundingBox, p[0].x, p[0].y, p[1].x, p[1].y) ||
-                  xl_operator(pdev, op) || xl_restore_convctm(pdev, &conv));
+    // The device strokes the outline with the pen width in the units in force
+    // when the shape is painted: under the fallback scale k the outline would
+    // come out k times too wide. So the cached pen width, divided by k and
+    // rounded, is set for this one operator and set back after it; the
+    // outline is as wide on paper as without the fallback. (No pen, or a pen
+    // width never sent on this page, leaves the pen alone.)
+    const XLCGS& cgs = pdev->xlcgs;
+    LONG k = (LONG)conv.scaleX;
+    bool pen = k > 1 && cgs.penWidth >= 0 && cgs.pen.kind != XLCGS_BRUSH_NULL;
+    WORD width = (WORD)cgs.penWidth;
+    WORD scaled = (WORD)((width + k / 2) / k);
+    pen = pen && scaled != width;
+    return xl_result(xl_set_convctm(pdev, &conv) || (pen && PenWidthOperator(pdev, scaled)) ||
+                     xl_attr_s16or8_box(pdev, XLA_BoundingBox, p[0].x, p[0].y, p[1].x, p[1].y) ||
+                     xl_operator(pdev, op) || xl_restore_convctm(pdev, &conv) ||
+                     (pen && PenWidthOperator(pdev, width)));
 }
 
 BYTE PointMask(LONGLONG x, LONGLONG y) { return xl_make_typemask(x) & xl_make_typemask(y); }
@@ -53,6 +72,38 @@ POINTL RelativeBase(const POINTL* points, DWORD i, POINTL current, bool bezier) 
     return i == 0 ? current : points[i - 1];
 }
 
+// The relative form of points[i]: the difference of the converted point and
+// its converted start, both rounded toward minus infinity. Truncating each
+// difference on its own would let the error grow along the run; differences
+// of converted points keep every point the device reaches within one scaled
+// unit of the path. Under scale 1 this is exactly p - q.
+void RelativePoint(const POINTL* points, DWORD i, POINTL current, const ConvCtm& conv, bool bezier, LONGLONG* x,
+                   LONGLONG* y) {
+    POINTL q = RelativeBase(points, i, current, bezier);
+    *x = xl_convert_floor(points[i].x, conv.originX, conv.scaleX) - xl_convert_floor(q.x, conv.originX, conv.scaleX);
+    *y = xl_convert_floor(points[i].y, conv.originY, conv.scaleY) - xl_convert_floor(q.y, conv.originY, conv.scaleY);
+}
+
+// Where the device's pen is after point p of a run that started at current:
+// for the relative form, current moved by the scaled sum of the differences
+// written; for the absolute form, the converted point scaled back. Both are
+// the path's point itself under scale 1.
+POINTL DevicePoint(POINTL p, POINTL current, const ConvCtm& conv, bool relative) {
+    LONGLONG x, y;
+    if (relative) {
+        x = (LONGLONG)current.x + (LONGLONG)conv.scaleX * (xl_convert_floor(p.x, conv.originX, conv.scaleX) -
+                                                         xl_convert_floor(current.x, conv.originX, conv.scaleX));
+        y = (LONGLONG)current.y + (LONGLONG)conv.scaleY * (xl_convert_floor(p.y, conv.originY, conv.scaleY) -
+                                                         xl_convert_floor(current.y, conv.originY, conv.scaleY));
+    } else {
+        LONGLONG ax, ay;
+        xl_convert_point(&conv, p.x, p.y, &ax, &ay);
+        x = conv.originX + (LONGLONG)conv.scaleX * ax;
+        y = conv.originY + (LONGLONG)conv.scaleY * ay;
+    }
+    return POINTL{(LONG)x, (LONG)y};
+}
+
 // Walks the remaining points under conv and decides the run.
 Run MeasureRun(const POINTL* points, DWORD remaining, POINTL current, const ConvCtm& conv, bool bezier) {
     BYTE absSet = 0xF, relSet = 0xF;
@@ -60,9 +111,8 @@ Run MeasureRun(const POINTL* points, DWORD remaining, POINTL current, const Conv
     DWORD limit = remaining < kMaxRun ? remaining : kMaxRun;
     for (; n < limit; ++n) {
         LONGLONG ax, ay, rx, ry;
-        POINTL q = RelativeBase(points, n, current, bezier);
         xl_convert_point(&conv, points[n].x, points[n].y, &ax, &ay);
-        xl_convert_point_rel(&conv, points[n].x, points[n].y, q.x, q.y, &rx, &ry);
+        RelativePoint(points, n, current, conv, bezier, &rx, &ry);
         BYTE a = absSet & PointMask(ax, ay), r = relSet & PointMask(rx, ry);
         if (!a && !r) break;
         absSet = a;
@@ -86,25 +136,25 @@ void PutCoordinate(BYTE*& at, LONGLONG v, int bytes) {
 }
 
 // Converts the run's points into a block, writes the run's operator and its
-// embedded data under conv, and moves the current point along.
+// embedded data under conv, and moves the current point along as the device
+// moves its pen (for Beziers at every curve's end point).
 int WriteRun(PDEV* pdev, const POINTL* points, const Run& run, POINTL* current, const ConvCtm& conv, bool bezier) {
     DWORD bytes = run.count * (DWORD)run.size;
     BYTE* block = (BYTE*)GlobalAlloc(GPTR, bytes);
     if (!block) return XL_FAIL;
     BYTE* at = block;
     int coord = run.size / 2;
-    POINTL start = *current;
+    const POINTL start = *current;
+    POINTL reached = start;
     for (DWORD i = 0; i < run.count; ++i) {
         LONGLONG x, y;
-        if (run.relative) {
-            POINTL q = RelativeBase(points, i, start, bezier);
-            xl_convert_point_rel(&conv, points[i].x, points[i].y, q.x, q.y, &x, &y);
-        } else {
+        if (run.relative)
+            RelativePoint(points, i, start, conv, bezier, &x, &y);
+        else
             xl_convert_point(&conv, points[i].x, points[i].y, &x, &y);
-        }
         PutCoordinate(at, x, coord);
         PutCoordinate(at, y, coord);
-        if (!bezier || i % 3 == 2) *current = points[i];
+        if (!bezier || i % 3 == 2) reached = DevicePoint(points[i], start, conv, run.relative);
     }
     BYTE op = bezier ? (run.relative ? XLO_BezierRelPath : XLO_BezierPath)
                      : (run.relative ? XLO_LineRelPath : XLO_LinePath);
@@ -112,6 +162,7 @@ int WriteRun(PDEV* pdev, const POINTL* points, const Run& run, POINTL* current, 
                         xl_attr_ubyte(pdev, XLA_PointType, run.pointType) || xl_operator(pdev, op) ||
                         xl_embeddeddata(pdev, bytes, block) || xl_restore_convctm(pdev, &conv));
     GlobalFree(block);
+    if (result == XL_OK) *current = reached;
     return result;
 }
 

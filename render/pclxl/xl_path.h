@@ -13,13 +13,20 @@ int xl_closesubpath(PDEV* pdev);
 int xl_paintpath(PDEV* pdev);
 int xl_setcursor(PDEV* pdev, LONG x, LONG y);
 int xl_linepath_single(PDEV* pdev, LONG x, LONG y);
+// Rectangle and Ellipse under the range treatment. When the box is scaled
+// down by k, a known pen width (not a null pen) is set to width / k, rounded,
+// for the one operator and set back after it, so the outline is as wide on
+// paper as without the fallback.
 int xl_rectangle(PDEV* pdev, LONG left, LONG top, LONG right, LONG bottom);
 int xl_ellipse(PDEV* pdev, LONG left, LONG top, LONG right, LONG bottom);
 
 // Writes count points (device units) as LinePath / LineRelPath runs of at
 // most 65,535 points. current is the path's current point, the start of the
-// relative form; it moves along as points are written. 0 for no points;
-// -1 for NULL points or current, or when a run cannot be allocated or written.
+// relative form; it moves along as the device's pen does (under a fallback
+// scale, relative points are differences of converted points, so the pen
+// stays within one scaled unit of the path and current is where it is).
+// 0 for no points; -1 for NULL points or current, or when a run cannot be
+// allocated or written.
 int xl_linepath_multi_nt(PDEV* pdev, DWORD count, const POINTL* points, POINTL* current);
 // As above for BezierPath / BezierRelPath: three points per curve (two
 // control points, then the end point), count a multiple of 3; runs hold

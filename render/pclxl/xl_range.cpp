@@ -5,6 +5,8 @@
 #include "xl_page.h"
 #include "xl_stream.h"
 
+#include <cmath>
+
 namespace {
 
 bool Fits16(LONG v) { return v >= -32768 && v <= 32767; }
@@ -49,11 +51,31 @@ int xl_check_range(POINTL* points, int n, ConvCtm* conv) {
 
 int xl_set_convctm(PDEV* pdev, const ConvCtm* conv) {
     if (!conv) return XL_FAIL;
+    bool scaled = conv->scaleX != 1.0f || conv->scaleY != 1.0f;
+    // SetPageScale takes at most 32,767 (the whole 32-bit range needs 65,537):
+    // a larger factor goes out as steps of 16,384, a power of two, so that the
+    // rest is exact and the steps multiply to the factor. A factor the steps
+    // cannot give (not finite, or below 0) fails before anything is written.
+    const FLOAT kStep = 16384.0f;
+    FLOAT restX = conv->scaleX, restY = conv->scaleY;
+    int steps = 0;
+    while (scaled && (restX > 32767.0f || restY > 32767.0f) && steps < 8) {
+        if (restX > 32767.0f) restX /= kStep;
+        if (restY > 32767.0f) restY /= kStep;
+        ++steps;
+    }
+    if (scaled && !xl_pagescale_ok(restX, restY)) return XL_FAIL;
     if ((conv->originX || conv->originY) && xl_setpageorigin_long(pdev, conv->originX, conv->originY))
         return XL_FAIL;
-    if ((conv->scaleX != 1.0f || conv->scaleY != 1.0f) && xl_setpagescale(pdev, conv->scaleX, conv->scaleY))
-        return XL_FAIL;
-    return XL_OK;
+    if (!scaled) return XL_OK;
+    FLOAT x = conv->scaleX, y = conv->scaleY;
+    for (int i = 0; i < steps; ++i) {
+        FLOAT sx = x > 32767.0f ? kStep : 1.0f, sy = y > 32767.0f ? kStep : 1.0f;
+        if (xl_setpagescale(pdev, sx, sy)) return XL_FAIL;
+        x /= sx;
+        y /= sy;
+    }
+    return xl_setpagescale(pdev, restX, restY);
 }
 
 int xl_restore_convctm(PDEV* pdev, const ConvCtm* conv) {
@@ -70,6 +92,12 @@ int xl_restore_convctm(PDEV* pdev, const ConvCtm* conv) {
 void xl_convert_point(const ConvCtm* conv, LONG x, LONG y, LONGLONG* outX, LONGLONG* outY) {
     *outX = Divide((LONGLONG)x - conv->originX, conv->scaleX);
     *outY = Divide((LONGLONG)y - conv->originY, conv->scaleY);
+}
+
+LONGLONG xl_convert_floor(LONG v, LONG origin, FLOAT scale) {
+    LONGLONG d = (LONGLONG)v - origin;
+    if (scale == 1.0f) return d;
+    return (LONGLONG)std::floor((double)d / (double)scale);
 }
 
 void xl_convert_point_rel(const ConvCtm* conv, LONG x, LONG y, LONG qx, LONG qy, LONGLONG* outX, LONGLONG* outY) {

@@ -28,8 +28,11 @@ ConvCtm xl_identity_convctm(void);
 int xl_check_range(POINTL* points, int n, ConvCtm* conv);
 
 // Applies conv (SetPageOrigin steps by the origin when it is not (0, 0),
-// then SetPageScale when a scale differs from 1) / undoes it in the reverse
-// order (SetPageScale by the reciprocals, SetPageOrigin steps back).
+// then SetPageScale when a scale differs from 1; a scale above the 32,767
+// that SetPageScale takes goes out as steps of 16,384 and the exact rest) /
+// undoes it in the reverse order (one SetPageScale by the reciprocals,
+// SetPageOrigin steps back). A scale that cannot be written fails before
+// any byte is.
 int xl_set_convctm(PDEV* pdev, const ConvCtm* conv);
 int xl_restore_convctm(PDEV* pdev, const ConvCtm* conv);
 
@@ -37,3 +40,8 @@ int xl_restore_convctm(PDEV* pdev, const ConvCtm* conv);
 // relative form of p after q: (p - q) / scale.
 void xl_convert_point(const ConvCtm* conv, LONG x, LONG y, LONGLONG* outX, LONGLONG* outY);
 void xl_convert_point_rel(const ConvCtm* conv, LONG x, LONG y, LONG qx, LONG qy, LONGLONG* outX, LONGLONG* outY);
+// One coordinate under a conversion, rounded toward minus infinity:
+// floor((v - origin) / scale). Relative runs are written as differences of
+// such values, so that each point the device reaches lies within one
+// (scaled) unit of the path, however long the run.
+LONGLONG xl_convert_floor(LONG v, LONG origin, FLOAT scale);

@@ -134,120 +134,150 @@ static constexpr OpInfo kOperators[] = {
     {0xB9, "ScanLineRel", DataRule::Required},
 };
 
+// What the format accepts for an attribute (PCL XL Feature Reference,
+// classes 2.0 and 2.1): the shapes and element types of its value, the
+// element count of an array, and for some the range of every element.
+// Shapes and element types are bit sets.
+enum : uint8_t { kScalar = 1, kArray = 2, kXY = 4, kBox = 8 };
+enum : uint8_t { kUB = 1, kUS = 2, kUL = 4, kSS = 8, kSL = 16, kRL = 32 };
+
 struct AttrInfo {
     uint8_t id;
     const char* name;
+    uint8_t shapes;        // kScalar | kArray | kXY | kBox
+    uint8_t elements;      // kUB .. kRL
+    uint16_t minCount = 0; // arrays: fewest elements
+    uint16_t maxCount = 0; // arrays: most elements; 0 for no limit
+    bool ranged = false;   // every element lies in [lo, hi]
+    double lo = 0, hi = 0;
 };
+
+constexpr AttrInfo Attr(uint8_t id, const char* name, uint8_t shapes, uint8_t elements) {
+    return AttrInfo{id, name, shapes, elements};
+}
+constexpr AttrInfo Sized(uint8_t id, const char* name, uint8_t elements, uint16_t minCount, uint16_t maxCount) {
+    return AttrInfo{id, name, kArray, elements, minCount, maxCount};
+}
+constexpr AttrInfo Ranged(uint8_t id, const char* name, uint8_t shapes, uint8_t elements, double lo, double hi) {
+    return AttrInfo{id, name, shapes, elements, 0, 0, true, lo, hi};
+}
+// An enumeration or a flag: one ubyte.
+constexpr AttrInfo Enum(uint8_t id, const char* name) { return Attr(id, name, kScalar, kUB); }
+// An attribute whose only value is 0.
+constexpr AttrInfo Zero(uint8_t id, const char* name) { return Ranged(id, name, kScalar, kUB, 0, 0); }
+
+constexpr uint8_t kInt16s = kUB | kUS | kSS;  // the integer coordinate types
 
 static constexpr AttrInfo kAttributes[] = {
     // Colour and brushes.
-    {0x02, "PaletteDepth"},
-    {0x03, "ColorSpace"},
-    {0x04, "NullBrush"},
-    {0x05, "NullPen"},
-    {0x06, "PaletteData"},
-    {0x08, "PatternSelectID"},
-    {0x09, "GrayLevel"},
-    {0x0B, "RGBColor"},
-    {0x0C, "PatternOrigin"},
-    {0x0D, "NewDestinationSize"},
-    {0x0E, "PrimaryArray"},
-    {0x0F, "PrimaryDepth"},
-    {0x11, "ColorimetricColorSpace"},
-    {0x12, "XYChromaticities"},
-    {0x13, "WhiteReferencePoint"},
-    {0x14, "CRGBMinMax"},
-    {0x15, "GammaGain"},
-    {0x1D, "AllObjectTypes"},
-    {0x1E, "TextObjects"},
-    {0x1F, "VectorObjects"},
-    {0x20, "RasterObjects"},
+    Enum(0x02, "PaletteDepth"),
+    Enum(0x03, "ColorSpace"),
+    Zero(0x04, "NullBrush"),
+    Zero(0x05, "NullPen"),
+    Attr(0x06, "PaletteData", kArray, kUB),
+    Attr(0x08, "PatternSelectID", kScalar, kSS),
+    Attr(0x09, "GrayLevel", kScalar, kUB | kRL),
+    Sized(0x0B, "RGBColor", kUB | kRL, 3, 3),
+    Attr(0x0C, "PatternOrigin", kXY, kSS),
+    Attr(0x0D, "NewDestinationSize", kXY, kUS),
+    Attr(0x0E, "PrimaryArray", kArray, kUB),
+    Enum(0x0F, "PrimaryDepth"),
+    Enum(0x11, "ColorimetricColorSpace"),
+    Attr(0x12, "XYChromaticities", kArray, kRL),
+    Attr(0x13, "WhiteReferencePoint", kArray, kRL),
+    Attr(0x14, "CRGBMinMax", kArray, kRL),
+    Attr(0x15, "GammaGain", kArray, kRL),
+    Enum(0x1D, "AllObjectTypes"),
+    Enum(0x1E, "TextObjects"),
+    Enum(0x1F, "VectorObjects"),
+    Enum(0x20, "RasterObjects"),
     // Halftones, media and page.
-    {0x21, "DeviceMatrix"},
-    {0x22, "DitherMatrixDataType"},
-    {0x23, "DitherOrigin"},
-    {0x24, "MediaDestination"},
-    {0x25, "MediaSize"},
-    {0x26, "MediaSource"},
-    {0x27, "MediaType"},
-    {0x28, "Orientation"},
-    {0x29, "PageAngle"},
-    {0x2A, "PageOrigin"},
-    {0x2B, "PageScale"},
-    {0x2C, "ROP3"},
-    {0x2D, "TxMode"},
-    {0x2F, "CustomMediaSize"},
-    {0x30, "CustomMediaSizeUnits"},
-    {0x31, "PageCopies"},
-    {0x32, "DitherMatrixSize"},
-    {0x33, "DitherMatrixDepth"},
-    {0x34, "SimplexPageMode"},
-    {0x35, "DuplexPageMode"},
-    {0x36, "DuplexPageSide"},
+    Enum(0x21, "DeviceMatrix"),
+    Enum(0x22, "DitherMatrixDataType"),
+    Attr(0x23, "DitherOrigin", kXY, kInt16s),
+    Enum(0x24, "MediaDestination"),
+    Attr(0x25, "MediaSize", kScalar | kArray, kUB),
+    Enum(0x26, "MediaSource"),
+    Attr(0x27, "MediaType", kArray, kUB),
+    Enum(0x28, "Orientation"),
+    Attr(0x29, "PageAngle", kScalar, kUS | kSS),
+    Attr(0x2A, "PageOrigin", kXY, kInt16s),
+    Ranged(0x2B, "PageScale", kXY, kUB | kUS | kRL, 0, 32767),
+    Enum(0x2C, "ROP3"),
+    Enum(0x2D, "TxMode"),
+    Attr(0x2F, "CustomMediaSize", kXY, kUS | kRL),
+    Enum(0x30, "CustomMediaSizeUnits"),
+    Attr(0x31, "PageCopies", kScalar, kUS),
+    Attr(0x32, "DitherMatrixSize", kXY, kUS),
+    Enum(0x33, "DitherMatrixDepth"),
+    Enum(0x34, "SimplexPageMode"),
+    Enum(0x35, "DuplexPageMode"),
+    Enum(0x36, "DuplexPageSide"),
     // Paths, lines and clipping.
-    {0x41, "ArcDirection"},
-    {0x42, "BoundingBox"},
-    {0x43, "DashOffset"},
-    {0x44, "EllipseDimension"},
-    {0x45, "EndPoint"},
-    {0x46, "FillMode"},
-    {0x47, "LineCapStyle"},
-    {0x48, "LineJoinStyle"},
-    {0x49, "MiterLength"},
-    {0x4A, "LineDashStyle"},
-    {0x4B, "PenWidth"},
-    {0x4C, "Point"},
-    {0x4D, "NumberOfPoints"},
-    {0x4E, "SolidLine"},
-    {0x4F, "StartPoint"},
-    {0x50, "PointType"},
-    {0x51, "ControlPoint1"},
-    {0x52, "ControlPoint2"},
-    {0x53, "ClipRegion"},
-    {0x54, "ClipMode"},
+    Enum(0x41, "ArcDirection"),
+    Attr(0x42, "BoundingBox", kBox, kInt16s),
+    Attr(0x43, "DashOffset", kScalar, kInt16s),
+    Attr(0x44, "EllipseDimension", kXY, kUB | kUS),
+    Attr(0x45, "EndPoint", kXY, kInt16s),
+    Enum(0x46, "FillMode"),
+    Enum(0x47, "LineCapStyle"),
+    Enum(0x48, "LineJoinStyle"),
+    Attr(0x49, "MiterLength", kScalar, kUB | kUS),
+    Sized(0x4A, "LineDashStyle", kInt16s, 1, 20),
+    Attr(0x4B, "PenWidth", kScalar, kUB | kUS),
+    Attr(0x4C, "Point", kXY, kInt16s),
+    Attr(0x4D, "NumberOfPoints", kScalar, kUB | kUS),
+    Zero(0x4E, "SolidLine"),
+    Attr(0x4F, "StartPoint", kXY, kInt16s),
+    Enum(0x50, "PointType"),
+    Attr(0x51, "ControlPoint1", kXY, kInt16s),
+    Attr(0x52, "ControlPoint2", kXY, kInt16s),
+    Enum(0x53, "ClipRegion"),
+    Enum(0x54, "ClipMode"),
     // Images and raster patterns.
-    {0x62, "ColorDepth"},
-    {0x63, "BlockHeight"},
-    {0x64, "ColorMapping"},
-    {0x65, "CompressMode"},
-    {0x66, "DestinationBox"},
-    {0x67, "DestinationSize"},
-    {0x68, "PatternPersistence"},
-    {0x69, "PatternDefineID"},
-    {0x6B, "SourceHeight"},
-    {0x6C, "SourceWidth"},
-    {0x6D, "StartLine"},
-    {0x6E, "PadBytesMultiple"},
-    {0x6F, "BlockByteLength"},
-    {0x73, "NumberOfScanLines"},
+    Enum(0x62, "ColorDepth"),
+    Attr(0x63, "BlockHeight", kScalar, kUS),
+    Enum(0x64, "ColorMapping"),
+    Enum(0x65, "CompressMode"),
+    Attr(0x66, "DestinationBox", kBox, kUS),
+    Attr(0x67, "DestinationSize", kXY, kUS),
+    Enum(0x68, "PatternPersistence"),
+    Attr(0x69, "PatternDefineID", kScalar, kSS),
+    Ranged(0x6B, "SourceHeight", kScalar, kUS, 1, 65535),
+    Ranged(0x6C, "SourceWidth", kScalar, kUS, 1, 65535),
+    Attr(0x6D, "StartLine", kScalar, kUS),
+    Attr(0x6E, "PadBytesMultiple", kScalar, kUB),
+    Attr(0x6F, "BlockByteLength", kScalar, kUL),
+    Attr(0x73, "NumberOfScanLines", kScalar, kUS),
     // Session, data source, comments and streams.
-    {0x81, "CommentData"},
-    {0x82, "DataOrg"},
-    {0x86, "Measure"},
-    {0x88, "SourceType"},
-    {0x89, "UnitsPerMeasure"},
-    {0x8A, "QueryKey"},
-    {0x8B, "StreamName"},
-    {0x8C, "StreamDataLength"},
-    {0x8F, "ErrorReport"},
-    {0x91, "VUExtension"},
+    Attr(0x81, "CommentData", kArray, kUB | kUS),
+    Enum(0x82, "DataOrg"),
+    Enum(0x86, "Measure"),
+    Enum(0x88, "SourceType"),
+    Attr(0x89, "UnitsPerMeasure", kXY, kUS | kRL),
+    Attr(0x8A, "QueryKey", kArray, kUB | kUS),
+    Attr(0x8B, "StreamName", kArray, kUB | kUS),
+    Attr(0x8C, "StreamDataLength", kScalar, kUL),
+    Enum(0x8F, "ErrorReport"),
+    Attr(0x91, "VUExtension", kScalar, kUL),
     // Fonts and text.
-    {0xA1, "CharAngle"},
-    {0xA2, "CharCode"},
-    {0xA3, "CharDataSize"},
-    {0xA4, "CharScale"},
-    {0xA5, "CharShear"},
-    {0xA6, "CharSize"},
-    {0xA7, "FontHeaderLength"},
-    {0xA8, "FontName"},
-    {0xA9, "FontFormat"},
-    {0xAA, "SymbolSet"},
-    {0xAB, "TextData"},
-    {0xAC, "CharSubModeArray"},
-    {0xAD, "WritingMode"},
-    {0xAF, "XSpacingData"},
-    {0xB0, "YSpacingData"},
-    {0xB1, "CharBoldValue"},
+    Ranged(0xA1, "CharAngle", kScalar, kUS | kSS | kRL, -360, 360),
+    Attr(0xA2, "CharCode", kScalar, kUB | kUS),
+    // uint16 in the reference; uint32 is what drivers write and printers take.
+    Attr(0xA3, "CharDataSize", kScalar, kUS | kUL),
+    Ranged(0xA4, "CharScale", kXY, kUB | kUS | kRL, -32768, 32767),
+    Ranged(0xA5, "CharShear", kXY, kUB | kUS | kSS | kRL, -32768, 32767),
+    Attr(0xA6, "CharSize", kScalar, kUB | kUS | kRL),
+    Attr(0xA7, "FontHeaderLength", kScalar, kUS),
+    Attr(0xA8, "FontName", kArray, kUB | kUS),
+    Zero(0xA9, "FontFormat"),
+    Attr(0xAA, "SymbolSet", kScalar, kUS),
+    Attr(0xAB, "TextData", kArray, kUB | kUS),
+    Sized(0xAC, "CharSubModeArray", kUB, 1, 1),
+    Enum(0xAD, "WritingMode"),
+    Attr(0xAF, "XSpacingData", kArray, kInt16s),
+    Attr(0xB0, "YSpacingData", kArray, kInt16s),
+    Ranged(0xB1, "CharBoldValue", kScalar, kRL, 0, 1),
 };
 
 // Data types: the tag's high five bits give the shape, its low three bits the
@@ -325,6 +355,20 @@ bool FindType(uint8_t tag, size_t* shapeIndex, size_t* elem) {
         }
     }
     return false;
+}
+
+const AttrInfo* FindAttr(uint16_t id) {
+    for (const AttrInfo& a : kAttributes)
+        if (a.id == id) return &a;
+    return nullptr;
+}
+
+// The names of the members of a bit set, "ubyte, uint16".
+std::string SetNames(uint8_t set, const char* const* names, size_t n) {
+    std::string s;
+    for (size_t i = 0; i < n; ++i)
+        if (set & (1u << i)) s += std::string(s.empty() ? "" : ", ") + names[i];
+    return s;
 }
 
 std::string Hex(unsigned v, int digits = 2) {
@@ -564,10 +608,41 @@ private:
         if (!AttributeName(a.id)) return Fail(at, "unknown attribute id " + Hex(a.id));
         if (pending_.find(a.id))
             return Fail(value_.offset, std::string("attribute ") + AttributeName(a.id) + " given twice");
+        if (opt_.checkFormat) {
+            std::string why = CheckAttribute(*FindAttr(a.id), value_);
+            if (!why.empty()) return Fail(value_.offset, why);
+        }
         a.value = std::move(value_);
         value_ = Value();
         pending_.attrs.push_back(std::move(a));
         return State::Element;
+    }
+
+    // What the format's attribute table says of the value; empty when it
+    // accepts it.
+    static std::string CheckAttribute(const AttrInfo& info, const Value& v) {
+        static const char* const kShapeNames[] = {"scalar", "array", "xy", "box"};
+        static const char* const kElementNames[] = {"ubyte", "uint16", "uint32", "sint16", "sint32", "real32"};
+        size_t shape = 0, elem = 0;
+        FindType(v.tag, &shape, &elem);
+        std::string what = std::string(info.name) + " " + v.str();
+        if (!(info.shapes & (1u << shape)) || !(info.elements & (1u << elem)))
+            return what + ": the format takes " + info.name + " only as " +
+                   SetNames(info.shapes, kShapeNames, 4) + " of " + SetNames(info.elements, kElementNames, 6) +
+                   " (IllegalAttributeDataType)";
+        if (kShapes[shape].shape == Shape::Array) {
+            if (v.count() < info.minCount || (info.maxCount && v.count() > info.maxCount))
+                return what + ": the format takes " + std::to_string(info.minCount) + " to " +
+                       (info.maxCount ? std::to_string(info.maxCount) : std::string("any number of")) +
+                       " elements (IllegalArraySize)";
+        }
+        for (double x : v.items) {
+            if (elem == 5 && !std::isfinite(x)) return what + ": a real32 value must be finite";
+            if (info.ranged && !(x >= info.lo && x <= info.hi))
+                return what + ": the format takes values from " + Number(info.lo) + " to " + Number(info.hi) +
+                       " (IllegalAttributeValue)";
+        }
+        return std::string();
     }
 
     State ReadEmbeddedData() {
@@ -630,6 +705,8 @@ private:
         }
         if (sizeAttr) {
             if (!Integer(op, sizeAttr, &n, &why)) return Fail(op.offset, why);
+            if (opt_.checkFormat && op.tag == 0x5C && n == 0)
+                return Fail(op.offset, "ReadStream of no data: the format refuses an empty stream (MissingData)");
             if (n != op.data.size())
                 return Fail(op.offset, std::string(op.name()) + " " + sizeAttr + " " + std::to_string(n) +
                                            " does not match its " + std::to_string(op.data.size()) +

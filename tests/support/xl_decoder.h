@@ -4,8 +4,11 @@
 // It checks every tag and length and stops at the first byte it cannot
 // account for, reporting its offset; it never reads past the buffer. White
 // space between tokens is refused too: the writers never write it, so a byte
-// of it is a fault. It does not interpret the page (no graphics state, no
-// attribute lists per operator) and does not read the ASCII or
+// of it is a fault. Every attribute value is checked against the format's
+// attribute table (Options::checkFormat), so a stream a printer would refuse
+// for a wrong data type, array size or value range is refused here too. It
+// does not interpret the page (no graphics state, no attribute lists per
+// operator) and does not read the ASCII or
 // high-byte-first bindings or protocol classes other than 2.
 #pragma once
 
@@ -118,6 +121,12 @@ struct Stream {
 struct Options {
     bool expectHeader = false;  // the data starts with the stream header line
     bool stopAtUel = false;     // a universal exit between operators ends the stream
+    // Every attribute value is checked against the format's attribute table
+    // (the data types, array sizes and, for some, value ranges the PCL XL
+    // Feature Reference allows; a real32 must be finite) and ReadStream must
+    // carry data: a value the format refuses ends the decode at its offset.
+    // Off only for tests of the decoder's own reading of every data type.
+    bool checkFormat = true;
 };
 
 // Decodes bytes [begin, size) of the buffer; offsets are of the whole buffer.

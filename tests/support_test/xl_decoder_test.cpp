@@ -2,7 +2,11 @@
 // data type, attribute form and embedded-data form read back, and every kind
 // of malformed input refused at the right offset without reading past it.
 #include "mrltest.h"
+#include "pxl_interpreter.h"
 #include "xl_decoder.h"
+
+#include <cstring>
+#include <limits>
 
 #include <gtest/gtest-spi.h>
 
@@ -21,7 +25,8 @@ xl::Stream DecodeExact(const std::string& bytes, const xl::Options& o = xl::Opti
 }
 
 // PenWidth (0x4B) on SetPenWidth (0x7A): the decoder does not check which
-// attributes an operator takes, so one pair serves every data type.
+// attributes an operator takes, so one pair serves every data type once the
+// check against the format's attribute table is off.
 const std::string kPenWidthId = Bytes({0xF8, 0x4B});
 const std::string kSetPenWidth = Bytes({0x7A});
 
@@ -65,7 +70,9 @@ TEST_F(XlDecoderTest, EveryDataTypeReadsBackExactly) {
     };
     for (const TypeCase& c : cases) {
         SCOPED_TRACE(c.type);
-        xl::Stream s = DecodeExact(c.value + kPenWidthId + kSetPenWidth);
+        xl::Options raw;
+        raw.checkFormat = false;
+        xl::Stream s = DecodeExact(c.value + kPenWidthId + kSetPenWidth, raw);
         ASSERT_TRUE(s.ok) << s.error;
         ASSERT_EQ(s.ops.size(), 1u);
         const xl::Op& op = s.ops[0];
@@ -237,8 +244,8 @@ TEST_F(XlDecoderTest, LengthsStatedTwiceMustAgree) {
         {"Bézier of two points", two + Bytes({0xC0, 0, 0xF8, 0x50, 0x95, 0xFB, 4, 0, 0, 0, 0}), 9,
          "not whole curves", 0},
         {"point count as real32",
-         Bytes({0xC5, 0, 0, 0x80, 0x3F, 0xF8, 0x4D, 0xC0, 0, 0xF8, 0x50, 0x9B, 0xFB, 2, 0, 0}), 11,
-         "NumberOfPoints must be a non-negative integer scalar", 0},
+         Bytes({0xC5, 0, 0, 0x80, 0x3F, 0xF8, 0x4D, 0xC0, 0, 0xF8, 0x50, 0x9B, 0xFB, 2, 0, 0}), 0,
+         "the format takes NumberOfPoints only as scalar of ubyte, uint16", 0},
         {"stream length", Bytes({0xC2, 3, 0, 0, 0, 0xF8, 0x8C, 0x5C, 0xFB, 2, 0, 0}), 7,
          "StreamDataLength 3 does not match its 2 bytes", 0},
         {"stream without length", Bytes({0x5C, 0xFB, 1, 0}), 0, "ReadStream without StreamDataLength", 0},
@@ -249,6 +256,16 @@ TEST_F(XlDecoderTest, LengthsStatedTwiceMustAgree) {
          "FontHeaderLength 1 does not match its 2 bytes", 0},
     };
     for (const RefusedCase& c : cases) ExpectRefused(c);
+
+    // Without the format's table, the length check itself refuses a real32 count.
+    xl::Options raw;
+    raw.checkFormat = false;
+    xl::Stream real =
+        DecodeExact(Bytes({0xC5, 0, 0, 0x80, 0x3F, 0xF8, 0x4D, 0xC0, 0, 0xF8, 0x50, 0x9B, 0xFB, 2, 0, 0}), raw);
+    EXPECT_FALSE(real.ok);
+    EXPECT_EQ(real.errorOffset, 11u) << real.error;
+    EXPECT_NE(real.error.find("NumberOfPoints must be a non-negative integer scalar"), std::string::npos)
+        << real.error;
 
     // The same lengths when they agree.
     xl::Stream s = DecodeExact(Bytes({0xC2, 2, 0, 0, 0, 0xF8, 0x8C, 0x5C, 0xFB, 2, 0, 0, 0xC1, 1, 0, 0xF8, 0xA7,
@@ -281,7 +298,7 @@ TEST_F(XlDecoderTest, MalformedInputIsRefusedAtItsOffset) {
         {"attribute id without value", Bytes({0xF8, 0x4C, 0x6B}), 0, "attribute id without a value", 0},
         {"attribute given twice", Bytes({0xC0, 1, 0xF8, 0x4B, 0xC0, 2, 0xF8, 0x4B, 0x7A}), 4,
          "attribute PenWidth given twice", 0},
-        {"attributes without operator", Bytes({0x41, 0xC0, 0x01, 0xF8, 0x4C}), 5,
+        {"attributes without operator", Bytes({0x41, 0xC0, 0x01, 0xF8, 0x4B}), 5,
          "attributes at offset 1 are not followed by an operator", 1},
         {"unknown data type", Bytes({0xC6, 0x00}), 0, "unknown tag 0xC6", 0},
         {"reserved operator", Bytes({0x41, 0x45}), 1, "unknown tag 0x45", 1},
@@ -318,7 +335,7 @@ TEST_F(XlDecoderTest, EveryTruncationIsRefusedOrEndsAtAnOperator) {
                0xC2, 0x03, 0, 0, 0, 0xF8, 0x8C, 0x5C, 0xFA, 0x03, 0, 0, 0, 7, 8, 9,     // ReadStream
                0x5D,                                                                    // EndStream
                0xC1, 2, 0, 0xF8, 0x4D, 0xC0, 3, 0xF8, 0x50, 0x9B, 0xFB, 8, 1, 0, 2, 0, 3, 0, 4, 0,  // LinePath
-               0xC5, 0, 0, 0x80, 0x3E, 0xF8, 0x4B, 0x7A,                                // SetPenWidth
+               0xC1, 5, 0, 0xF8, 0x4B, 0x7A,                                            // SetPenWidth
                0x42});
     xl::Stream whole = DecodeExact(stream);
     ASSERT_TRUE(whole.ok) << whole.error;
@@ -465,6 +482,120 @@ TEST_F(XlDecoderTest, EmbeddedDataIsShownByItsFirstBytes) {
     ASSERT_TRUE(s.ok) << s.error;
     EXPECT_EQ(s.ops[0].str(),
               "ReadRastPattern StartLine=uint16(0) data 0xFB[20] 00 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f ...");
+}
+
+
+// One attribute value on its operator, accepted or refused by the format.
+struct FormatCase {
+    const char* what;
+    std::string ops;     // operators in a page of grey ink
+    bool accepted;
+    const char* message; // part of the decoder's reason when refused
+};
+
+std::string Real32(float f) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return Bytes({(int)(bits & 0xFF), (int)((bits >> 8) & 0xFF), (int)((bits >> 16) & 0xFF), (int)(bits >> 24)});
+}
+
+std::string U16s(int value, int count) {
+    std::string s;
+    for (int i = 0; i < count; ++i) s += Bytes({value & 0xFF, (value >> 8) & 0xFF});
+    return s;
+}
+
+const std::string kRect = Bytes({0xE0, 0x10, 0x10, 0x40, 0x40, 0xF8, 0x42, 0xA0});  // Rectangle
+const std::string kStreamName = Bytes({0xC8, 0xC1, 1, 0, 'S', 0xF8, 0x8B});
+
+std::vector<FormatCase> FormatCases() {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    auto scale = [](float x) { return Bytes({0xD5}) + Real32(x) + Real32(1.0f) + Bytes({0xF8, 0x2B, 0x77}); };
+    auto dash = [](int n) {
+        return Bytes({0xC9, 0xC0, n}) + U16s(5, n) + Bytes({0xF8, 0x4A, 0x70}) + kRect;
+    };
+    return {
+        {"MiterLength uint16", Bytes({0xC1, 0xFF, 0xFF, 0xF8, 0x49, 0x73}) + kRect, true, ""},
+        {"MiterLength real32", Bytes({0xC5}) + Real32(10.5f) + Bytes({0xF8, 0x49, 0x73}) + kRect, false,
+         "the format takes MiterLength only as scalar of ubyte, uint16"},
+        {"LineDashStyle of 20", dash(20), true, ""},
+        {"LineDashStyle of 21", dash(21), false, "1 to 20 elements (IllegalArraySize)"},
+        {"LineDashStyle of none", dash(0), false, "1 to 20 elements"},
+        {"DashOffset sint16", Bytes({0xC9, 0xC0, 2}) + U16s(5, 2) + Bytes({0xF8, 0x4A, 0xC3, 0x9C, 0xFF, 0xF8, 0x43, 0x70}),
+         true, ""},
+        {"CharAngle sint16 -90", Bytes({0xC3, 0xA6, 0xFF, 0xF8, 0xA1, 0x64}), true, ""},
+        {"CharAngle sint16 -360", Bytes({0xC3, 0x98, 0xFE, 0xF8, 0xA1, 0x64}), true, ""},
+        {"CharAngle uint16 of -90", Bytes({0xC1, 0xA6, 0xFF, 0xF8, 0xA1, 0x64}), false,
+         "values from -360 to 360 (IllegalAttributeValue)"},
+        {"CharAngle 361", Bytes({0xC3, 0x69, 0x01, 0xF8, 0xA1, 0x64}), false, "values from -360 to 360"},
+        {"PageScale 0", scale(0.0f), true, ""},
+        {"PageScale 32767", scale(32767.0f), true, ""},
+        {"PageScale NaN", scale(nan), false, "PageScale"},
+        {"PageScale infinite", scale(inf), false, "PageScale"},
+        {"PageScale -1", scale(-1.0f), false, "values from 0 to 32767"},
+        {"PageScale 40000", scale(40000.0f), false, "values from 0 to 32767"},
+        {"PenWidth real32", Bytes({0xC5}) + Real32(2.5f) + Bytes({0xF8, 0x4B, 0x7A}) + kRect, false,
+         "PenWidth only as scalar of ubyte, uint16"},
+        {"CharSubModeArray of 1", Bytes({0xC8, 0xC0, 1, 0, 0xF8, 0xAC, 0x81}), true, ""},
+        {"CharSubModeArray of 2", Bytes({0xC8, 0xC0, 2, 0, 0, 0xF8, 0xAC, 0x81}), false, "1 to 1 elements"},
+    };
+}
+
+// A page of grey ink around the operators, in a whole job.
+std::string Job(const std::string& ops, const std::string& beforePage = std::string()) {
+    return ") HP-PCL XL;2;1;decoder test\n" +
+           Bytes({0xD1, 0x58, 0x02, 0x58, 0x02, 0xF8, 0x89, 0xC0, 0x00, 0xF8, 0x86, 0xC0, 0x03, 0xF8, 0x8F, 0x41}) +
+           Bytes({0xC0, 0x00, 0xF8, 0x88, 0xC0, 0x00, 0xF8, 0x82, 0x48}) + beforePage +
+           Bytes({0xC0, 0x00, 0xF8, 0x28, 0xC0, 0x02, 0xF8, 0x25, 0x43, 0xC0, 0x01, 0xF8, 0x03, 0x6A, 0xC0, 0x00,
+                  0xF8, 0x09, 0x79}) +
+           ops + Bytes({0x44, 0x49, 0x42});
+}
+
+// The format's attribute table: what the published format refuses, the
+// decoder refuses at the value, with the reason.
+TEST_F(XlDecoderTest, ValuesTheFormatRefusesAreRefused) {
+    for (const FormatCase& c : FormatCases()) {
+        xl::Stream s = xl::DecodeStream(Job(c.ops));
+        EXPECT_EQ(s.ok, c.accepted) << c.what << ": " << s.error;
+        if (!c.accepted) {
+            EXPECT_NE(s.error.find(c.message), std::string::npos) << c.what << ": " << s.error;
+        }
+    }
+    // A real32 that is not finite is refused wherever it stands.
+    xl::Stream s = DecodeExact(Bytes({0xC5}) + Real32(std::numeric_limits<float>::quiet_NaN()) +
+                               Bytes({0xF8, 0xA6, 0x6F}));
+    EXPECT_FALSE(s.ok);
+    EXPECT_NE(s.error.find("a real32 value must be finite"), std::string::npos) << s.error;
+    // Off, the table is not consulted.
+    xl::Options raw;
+    raw.checkFormat = false;
+    EXPECT_TRUE(DecodeExact(Bytes({0xC5}) + Real32(10.5f) + Bytes({0xF8, 0x49, 0x73}), raw).ok);
+}
+
+TEST_F(XlDecoderTest, AnEmptyStreamIsRefused) {
+    const std::string empty = kStreamName + Bytes({0x5B, 0xC2, 0, 0, 0, 0, 0xF8, 0x8C, 0x5C, 0xFB, 0x00, 0x5D});
+    xl::Stream s = xl::DecodeStream(Job(std::string(), empty));
+    EXPECT_FALSE(s.ok);
+    EXPECT_NE(s.error.find("ReadStream of no data"), std::string::npos) << s.error;
+    const std::string one = kStreamName + Bytes({0x5B, 0xC2, 1, 0, 0, 0, 0xF8, 0x8C, 0x5C, 0xFB, 0x01, 0x00, 0x5D});
+    EXPECT_TRUE(xl::DecodeStream(Job(std::string(), one)).ok);
+}
+
+// The same cases in the independent interpreter: the decoder's table agrees
+// with a real implementation of the format.
+TEST_F(XlDecoderTest, TheInterpreterAgreesWithTheTable) {
+    MRL_SKIP_WITHOUT_PCLXL_INTERPRETER();
+    for (const FormatCase& c : FormatCases()) {
+        pxl::Result r = pxl::Check(Job(c.ops));
+        EXPECT_EQ(r.ok, c.accepted) << c.what << ": " << r.output;
+        if (c.accepted) {
+            EXPECT_EQ(r.pages, 1) << c.what << ": " << r.output;
+        }
+    }
+    pxl::Result empty =
+        pxl::Check(Job(std::string(), kStreamName + Bytes({0x5B, 0xC2, 0, 0, 0, 0, 0xF8, 0x8C, 0x5C, 0xFB, 0x00, 0x5D})));
+    EXPECT_FALSE(empty.ok) << empty.output;
+    EXPECT_NE(empty.output.find("MissingData"), std::string::npos) << empty.output;
 }
 
 } // namespace

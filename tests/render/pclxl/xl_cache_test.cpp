@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <functional>
 
 using namespace mrltest;
@@ -93,8 +94,10 @@ TEST_F(XlCacheTest, SkipRules) {
          [](PDEV* p) { return xl_setlinedash_dash(p, 3, kDash3, 2); }, {}},
         {"the dash at another offset", [](PDEV* p) { return xl_setlinedash_dash(p, 3, kDash3, 2); },
          [](PDEV* p) { return xl_setlinedash_dash(p, 3, kDash3, 0); }, Names({"SetLineDash"})},
+        // The format allows 20 entries: a longer style is written as 20 and
+        // cached as written, so it is skipped like any other.
         {"a dash of 25 entries again", [](PDEV* p) { return xl_setlinedash_dash(p, 25, kDash25, 0); },
-         [](PDEV* p) { return xl_setlinedash_dash(p, 25, kDash25, 0); }, Names({"SetLineDash"})},
+         [](PDEV* p) { return xl_setlinedash_dash(p, 25, kDash25, 0); }, {}},
         {"solid twice", [](PDEV* p) { return xl_setlinedash_solid(p); },
          [](PDEV* p) { return xl_setlinedash_solid(p) || xl_setlinedash_dash(p, 3, kDash3, 0); },
          Names({"SetLineDash"})},
@@ -186,29 +189,34 @@ TEST_F(XlCacheTest, WhatMakesTheCacheForget) {
     }
 }
 
+// The format takes MiterLength as ubyte or uint16 only: every limit goes out
+// whole (rounded, clamped to 65,535) and one cache of the whole limit decides.
 TEST_F(XlCacheTest, MiterLimits) {
     struct Step {
         float limit;
-        const char* written; // the MiterLength type written, or nothing
+        int written; // the uint16 MiterLength written, or -1 for nothing
     } steps[] = {
-        {10.0f, "uint16"}, {10.5f, "real32"}, {10.5f, nullptr}, {10.0f, "uint16"},
-        {10.0f, nullptr},  {65535.0f, "uint16"}, {70000.0f, "real32"}, {65535.0f, "uint16"},
+        {10.0f, 10}, {10.5f, 11}, {10.5f, -1}, {11.0f, -1}, {10.4f, 10}, {10.0f, -1}, {0.5f, 1},
+        {65535.0f, 65535}, {70000.0f, -1}, {65534.6f, -1}, {65534.4f, 65534}, {-3.0f, 0},
     };
     for (const auto& s : steps) {
         ASSERT_EQ(xl_setmiterlimit_r32(pdev(), s.limit), 0);
         xl::Stream out = TakeOps();
-        if (!s.written) {
-            EXPECT_TRUE(out.ops.empty()) << s.limit << " again";
+        if (s.written < 0) {
+            EXPECT_TRUE(out.ops.empty()) << s.limit << ": the device holds the same whole limit";
             continue;
         }
         ASSERT_EQ(out.ops.size(), 1u) << s.limit;
-        EXPECT_STREQ(out.ops[0].get("MiterLength").type(), s.written) << s.limit;
-        EXPECT_EQ(out.ops[0].get("MiterLength").num(), s.limit);
+        EXPECT_STREQ(out.ops[0].get("MiterLength").type(), "uint16") << s.limit;
+        EXPECT_EQ(out.ops[0].get("MiterLength").num(), s.written) << s.limit;
     }
-    // A real limit in force, then the whole limit 65,535: sent.
-    ASSERT_EQ(xl_setmiterlimit_r32(pdev(), 2.5f), 0);
+    EXPECT_EQ(pdev()->xlcgs.miterReal, -1.0f) << "no real limit is ever in force";
     ASSERT_EQ(xl_setmiterlimit(pdev(), 65535), 0);
-    EXPECT_EQ(TakeNames(), Names({"SetMiterLimit", "SetMiterLimit"}));
+    ASSERT_EQ(TakeOps().ops.size(), 1u);
+    ASSERT_EQ(xl_setmiterlimit(pdev(), 70000), 0);
+    EXPECT_EQ(TakeOps().ops.size(), 0u) << "a whole limit above 65,535 is clamped, and 65,535 is cached";
+    EXPECT_EQ(xl_setmiterlimit_r32(pdev(), std::numeric_limits<float>::quiet_NaN()), -1);
+    EXPECT_EQ(Take(), "");
 }
 
 TEST_F(XlCacheTest, FontPart) {

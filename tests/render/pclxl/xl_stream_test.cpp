@@ -132,7 +132,11 @@ TEST_F(XlStreamTest, DataTypesReadBack) {
         ASSERT_EQ(c.value(pdev()), 0) << c.what;
         ASSERT_EQ(xl_attribute(pdev(), XLA_Point), 0);
         ASSERT_EQ(xl_operator(pdev(), XLO_NewPath), 0);
-        xl::Stream s = TakeOps();
+        // Point carries every data type here: the format's table is not consulted.
+        xl::Options raw;
+        raw.checkFormat = false;
+        std::string bytes = Take();
+        xl::Stream s = xl::Decode((const uint8_t*)bytes.data(), bytes.size(), 0, raw);
         ASSERT_EQ(s.ops.size(), 1u) << c.what << "\n" << s.str();
         ASSERT_EQ(s.ops[0].attrs.size(), 1u) << c.what;
         EXPECT_EQ(s.ops[0].attrs[0].value.str(), c.expected) << c.what;
@@ -141,7 +145,7 @@ TEST_F(XlStreamTest, DataTypesReadBack) {
 
     // Embedded data in both length forms, streamed in two halves.
     std::string body(300, 'e');
-    for (DWORD n : {0u, 255u, 256u, 300u}) {
+    for (DWORD n : {1u, 255u, 256u, 300u}) {
         ASSERT_EQ(xl_readstream(pdev(), n), 0);
         ASSERT_EQ(xl_embeddeddata_hdr(pdev(), n), 0);
         ASSERT_EQ(xl_embeddeddata_data(pdev(), n / 2, body.data()), 0);

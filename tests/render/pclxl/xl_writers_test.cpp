@@ -130,7 +130,7 @@ TEST_F(XlWritersTest, GraphicsState) {
          [](PDEV* p) {
              return xl_setmiterlimit(p, 10) || xl_setmiterlimit_r32(p, 10.5f) || xl_setmiterlimit_r32(p, 4.0f);
          },
-         {"SetMiterLimit MiterLength=uint16(10)", "SetMiterLimit MiterLength=real32(10.5)",
+         {"SetMiterLimit MiterLength=uint16(10)", "SetMiterLimit MiterLength=uint16(11)",
           "SetMiterLimit MiterLength=uint16(4)"}},
         {"dashes",
          [](PDEV* p) {
@@ -264,9 +264,9 @@ TEST_F(XlWritersTest, FontsAndText) {
                     xl_SetCharAttributes(p, 1);
          },
          {"SetFont FontName=ubyte_array[16] \"Helvetica       \" CharSize=real32(12.5) SymbolSet=uint16(277)",
-          "SetCharAngle CharAngle=uint16(65446)", "SetCharScale CharScale=real32_xy(2, 1)",
+          "SetCharAngle CharAngle=sint16(-90)", "SetCharScale CharScale=real32_xy(2, 1)",
           "SetCharShear CharShear=real32_xy(0.5, 0)", "SetCharBoldValue CharBoldValue=real32(0.25)",
-          "SetCharSubMode CharSubModeArray=ubyte_array[2](1, 0)", "SetCharAttributes WritingMode=ubyte(1)"}},
+          "SetCharSubMode CharSubModeArray=ubyte_array[1](1)", "SetCharAttributes WritingMode=ubyte(1)"}},
         {"text with x spacing", [](PDEV* p) { return xl_Text(p, 3, kCodes, TRUE, kX, FALSE, kY); },
          {"Text TextData=uint16_array[3](65, 66, 33088) XSpacingData=sint16_array[3](10, -10, 10)"}},
         {"text with both spacings", [](PDEV* p) { return xl_Text(p, 1, kCodes, TRUE, kX, TRUE, kY); },

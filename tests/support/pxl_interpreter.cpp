@@ -1,0 +1,79 @@
+// Runs check-pxl on a temporary file holding the job and reads its report.
+#include "pxl_interpreter.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace mrltest {
+namespace pxl {
+
+namespace {
+
+#ifndef MRL_TEST_PCLXL_CHECK
+#define MRL_TEST_PCLXL_CHECK ""
+#endif
+
+std::string Configured() {
+    const char* env = std::getenv("MRL_PCLXL_CHECK");
+    return env && *env ? std::string(env) : std::string(MRL_TEST_PCLXL_CHECK);
+}
+
+std::string Quoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+} // namespace
+
+std::string CheckerPath() {
+    std::string path = Configured();
+    if (path.empty() || access(path.c_str(), X_OK) != 0) return std::string();
+    return path;
+}
+
+std::string MissingMessage() {
+    std::string path = Configured();
+    return "no PCL XL interpreter" + (path.empty() ? std::string() : " at " + path) +
+           ": the stream is checked by the decoder only (set MRL_PCLXL_CHECK to check-pxl to render it)";
+}
+
+Result Check(const std::string& job) {
+    Result r;
+    std::string checker = CheckerPath();
+    if (checker.empty()) {
+        r.output = MissingMessage();
+        return r;
+    }
+    namespace fs = std::filesystem;
+    static int serial = 0;
+    fs::path file = fs::temp_directory_path() /
+                    ("mrl-pxl-" + std::to_string(::getpid()) + "-" + std::to_string(++serial) + ".pxl");
+    {
+        std::ofstream out(file, std::ios::binary);
+        out.write(job.data(), (std::streamsize)job.size());
+    }
+    std::string cmd = Quoted(checker) + " " + Quoted(file.string()) + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (p) {
+        char buf[512];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
+        int status = pclose(p);
+        r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    } else {
+        r.output = "cannot run " + checker;
+    }
+    std::error_code ec;
+    fs::remove(file, ec);
+    while (!r.output.empty() && (r.output.back() == '\n' || r.output.back() == '\r')) r.output.pop_back();
+    if (r.ok && std::sscanf(r.output.c_str(), "ok %d pages", &r.pages) != 1) r.ok = false;
+    return r;
+}
+
+} // namespace pxl
+} // namespace mrltest
