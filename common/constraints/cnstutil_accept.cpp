@@ -184,7 +184,10 @@ int TrueGroup(const Walk& w, const CnstIdList& ids, WORD flags) {
 // Category 7: the conditions in groups. A group runs up to a condition with
 // connector 3 or 4; inside it, conditions joined by 2 form an OR-chain and
 // the chains are ANDed; the groups are ORed. A group that is not closed
-// never fires.
+// never fires. A condition (or dimming test) that cannot be decided makes
+// the record undecided unless a group before it was found true: that group
+// decides, whether ids are collected (and the walk goes on to the later
+// groups) or not (and the walk ends with it).
 int AcceptGroups(const Walk& w, Constraints* record) {
     const DddList& list = record->conditions;
     CnstIdList ids;     // items of the true conditions of the current group
@@ -194,7 +197,9 @@ int AcceptGroups(const Walk& w, Constraints* record) {
         DddCondition& cond = list.e.conditions[i];
         WORD condFlags = 0;
         int r = cnstUtil_CheckConstAcceptCondition(w.settings, w.value, &cond.item, w.option, &condFlags);
-        if (r == CNST_DECIDE_UNDECIDED) return r;
+        // A group found true decides the record: what a later group cannot
+        // decide changes nothing, with ids collected or without.
+        if (r == CNST_DECIDE_UNDECIDED) return fired ? CNST_DECIDE_FIRES : r;
         if (r == CNST_DECIDE_NO) {
             if (cond.connector == CNST_CONNECT_OR) continue; // the next member of the chain decides
             // The group is false: go on after its end. Its ids and flags are
@@ -212,7 +217,8 @@ int AcceptGroups(const Walk& w, Constraints* record) {
         while (list.e.conditions[i].connector == CNST_CONNECT_OR && i + 1 < list.count) ++i;
         if (!EndsGroup(list.e.conditions[i].connector)) continue;
         int g = TrueGroup(w, ids, flags);
-        if (g == CNST_DECIDE_FAILED || g == CNST_DECIDE_UNDECIDED) return g;
+        if (g == CNST_DECIDE_FAILED) return g;
+        if (g == CNST_DECIDE_UNDECIDED) return fired ? CNST_DECIDE_FIRES : g;
         if (g == CNST_DECIDE_FIRES) {
             if (!w.Collecting()) return g;
             fired = true; // collecting: every true group gives its ids

@@ -47,6 +47,9 @@ Step EvaluateItem(HANDLE hPrinter, CdddHandle* cddd, TRVDEVMODE* dm, PrinterData
         *produced = nullptr;
         *changed = nullptr;
     }
+    // Each item starts from its own, empty state: an item whose value has no
+    // rules keeps "its last evaluation", which must not be the item's before.
+    cnstUtil_ClearConstInfo(info);
     WORD r = const_UpdateConstDataX(CNST_MODE_DEFAULTS, hPrinter, cddd, dm, pd, nullptr, id, type, &value, info,
                                     changed, CNST_LEVEL_VALUE);
     if (changed) *produced = *changed;

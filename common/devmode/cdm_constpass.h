@@ -46,7 +46,9 @@ int cdmIsSkipFlagOffAll(const SkipArray* array, WORD* id);
 // Clears the skip flags and walks every item in the order of the defaults
 // pass. An item the description offers with a selection method other than a
 // range or an input is evaluated at its current value (the defaults mode,
-// no changed ids, the rules of its value). When its rules fire: an item the
+// no changed ids, the rules of its value), each from an empty ConstInfo: an
+// item whose value has no rules comes out with none fired, never with the
+// item's before it. When its rules fire: an item the
 // skip array holds is only flagged and the walk goes on; otherwise the item
 // becomes *lastId, and when it already was *lastId it enters the skip array
 // too, and the pass ends with CDM_PASS_AGAIN. So an item that keeps firing

@@ -4,11 +4,22 @@
 // table by number, and the same scheme for any pair of names. It knows
 // nothing of what a blob holds.
 //
-// A store never leaves a half-written blob readable: the pieces go first and
-// the size value last, what was stored before is put back when a write fails
-// part of the way, and a reader accepts a blob only when every piece has
-// exactly the length the size value gives it. Pieces beyond the size value's
-// count (left by a longer blob stored earlier) are ignored.
+// A store never leaves a half-written blob readable: the size value goes
+// (and is checked to be gone) before the first piece is written, the pieces
+// follow and the size value comes last; when a write fails part of the way
+// the old pieces and then the old size value are put back, and when even
+// that fails the size value stays away. A reader thus finds the old blob,
+// the new one or none, also after a process died part of the way. A reader
+// accepts a blob only when every piece has exactly the length the size value
+// gives it; pieces beyond the size value's count (left by a longer blob
+// stored earlier) are ignored. Piece counts are computed in 64 bits: a size
+// of 0xFFFFFD01 or more is 100 pieces or more, like any other too large.
+//
+// The stores, reads and deletes of one printer are serialised across the
+// threads and processes of the machine by a named mutex of the printer
+// ("Global\MrlPrinterData-<PRINTER NAME>", the name upper-cased and its
+// backslashes written '/'); a call that cannot have it within a minute fails
+// (a read then answers PD_READ_ERROR).
 //
 // The functions answer 1 on success and 0 on failure; they show nothing.
 #pragma once
@@ -57,11 +68,12 @@ int vqGetPrinterDataFromRegistry(HANDLE hPrinter, DWORD* size, int kind, DWORD r
 #define PD_READ_NONE 0     // absent, damaged, or longer than the caller's buffer
 #define PD_READ_ERROR (-1) // the printer's data could not be read, or memory is short
 int vqReadPrinterDataFromRegistry(HANDLE hPrinter, DWORD* size, int kind, void** buffer, int useCallerBuffer);
-// Deletes a blob of the kind: its pieces in order, then its size value. 1
-// when it is gone (also when it was never stored; a piece already missing
-// counts as deleted; a size value that is no 4-byte number is deleted
-// alone); 0 for a stored size of 0 or of 100 pieces or more, a printer whose
-// data cannot be read, or a delete that fails (the size value then stays).
+// Deletes a blob of the kind: every piece 1 to 99 there is, in order, then
+// its size value, whatever the size value says (also a size of 0, of 100
+// pieces or more, or a value that is no 4-byte number). 1 when it is gone
+// (also when it was never stored: no size value); 0 for a printer whose data
+// cannot be read, or a delete that fails (the size value then stays, and the
+// pieces already deleted make it read as no blob).
 int vqDeleatePrinterData(HANDLE hPrinter, int kind);
 
 // ---------------------------------------------------------------- by name

@@ -28,6 +28,9 @@ constexpr WORD kStructVersionId = 8204;
 // user's registry; older ones carry them in the printer data.
 constexpr WORD kPerUserStructVersion = 0x4005;
 constexpr int kEnforcedOnly = 1; // PreConfig_SetAllDataToDDM mode
+// The record's fixed head: its size, structure version and driver version.
+// A stored blob shorter than that is no record of any version.
+constexpr DWORD kRecordHeadBytes = 6;
 
 bool ReadWord(PrinterData* pd, WORD id, WORD* value) {
     WORD type = 0;
@@ -112,13 +115,21 @@ int pd_GetPrinterData(HANDLE hPrinter, PrinterData* out, CdddHandle* cddd) {
     void* buffer = work;
     int result = 0;
     int read = vqReadPrinterDataFromRegistry(hPrinter, &length, PD_KIND_PRINTERDATA, &buffer, 1);
+    // Too short for its head: absent, and nothing is migrated from it (its
+    // zeroes would read as an old structure version).
+    if (read == PD_READ_OK && length < kRecordHeadBytes) read = PD_READ_NONE;
     if (read == PD_READ_OK && UseStored(hPrinter, work, length, out, cddd)) {
         result = 1;
     } else if (read == PD_READ_ERROR) {
         // Not the defaults: a caller storing them would overwrite the record.
     } else if (TRVDEVMODE* dm = dmCreateTRVDEVMODE(TRV_KIND_FULL)) {
         // The defaults are built aside, so that out is whole or untouched.
-        if (cdm_SetDefaultDevmode(cddd, dm, work, kDefaultsDeviceName) == 1) {
+        // They are judged by the printer-data items alone: a DEVMODE item
+        // whose default cannot be written fails the whole call, so the
+        // printer data are built again without the DEVMODE to learn
+        // whether every printer-data item got its default.
+        if (cdm_SetDefaultDevmode(cddd, dm, work, kDefaultsDeviceName) == 1 ||
+            cdm_SetDefaultDevmode(cddd, nullptr, work, kDefaultsDeviceName) == 1) {
             memcpy(out, work, sizeof(PrinterData));
             result = 1;
         }

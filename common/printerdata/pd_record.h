@@ -12,7 +12,10 @@
 
 // Fills out with the printer's record: the stored one (blob kind 2) when it
 // can be used, else the defaults of the model (cdm_SetDefaultDevmode with the
-// device name "DummyName"), then the enforced pre-configuration. A stored
+// device name "DummyName"; built when every printer-data item got its
+// default, whatever the DEVMODE items did), then the enforced
+// pre-configuration. A stored blob shorter than the record's head (6 bytes:
+// size, structure and driver version) counts as absent. A stored
 // record of the current driver version is used only when its structure
 // version and size are the current ones and its length is its size; one of
 // another driver version goes to CommonConvertPrinterData. Reading may store

@@ -57,6 +57,11 @@ WINBASEAPI void plat_InjectFailure(const char* functionName, DWORD error, LONG c
 // The same after the next `skip` calls, which still succeed: a failure part
 // of the way through a sequence of calls.
 WINBASEAPI void plat_InjectFailureAfter(const char* functionName, LONG skip, DWORD error, LONG count);
+// The error PLAT_FAULT_EXIT makes the due call end the process instead, at
+// once and without any clean-up (_exit with PLAT_FAULT_EXIT_STATUS): a
+// process killed just before that call, for tests that fork a child.
+#define PLAT_FAULT_EXIT 0xE0DEAD01u
+#define PLAT_FAULT_EXIT_STATUS 86
 // Clears every injected fault of any kind.
 WINBASEAPI void plat_ClearFaults(void);
 

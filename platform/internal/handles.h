@@ -17,6 +17,7 @@ enum class ObjectKind {
     File,
     Find,
     FileMapping,
+    Mutex,
 };
 
 // Base of every object in the table. A subclass names its kind in

@@ -149,6 +149,7 @@ bool FaultDue(const char* functionName, DWORD* error) {
         return false;
     }
     *error = it->second.error;
+    if (*error == PLAT_FAULT_EXIT) _exit(PLAT_FAULT_EXIT_STATUS); // a process that dies before the call
     if (it->second.count > 0 && --it->second.count == 0) s.faults.erase(it);
     RecomputeAnyFault(s);
     return true;

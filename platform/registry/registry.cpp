@@ -19,13 +19,24 @@
 // it: as with Windows' lazy hive writes, the call that made the change still
 // succeeds. A file replaced by another process meanwhile wins over such
 // unsaved changes.
+//
+// Every call that changes a hive holds the hive's lock file
+// <root>/sync/<hive file>.lock (flock) from before the hive is brought up to
+// date until after it is saved, so that the read-modify-write of two
+// processes never interleaves: each change is made to the file the other
+// process last saved. Reads take no lock: the save replaces the file whole.
 #include "registry/hive.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <cerrno>
+#include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace plat;
 using plat::reg::Key;
@@ -200,6 +211,56 @@ LONG Commit(Hive& h) {
     return ERROR_SUCCESS;
 }
 
+// The hive's lock file, held for one change (taken under the registry lock,
+// so only one thread of the process takes it at a time; a change made while
+// this thread holds it already does not take it again).
+class HiveFileLock {
+public:
+    HiveFileLock() = default;
+    HiveFileLock(const HiveFileLock&) = delete;
+    HiveFileLock& operator=(const HiveFileLock&) = delete;
+    ~HiveFileLock() {
+        if (fd_ >= 0) {
+            flock(fd_, LOCK_UN);
+            close(fd_);
+            s_held = false;
+        }
+    }
+    LONG Take(const std::string& hivePath) {
+        if (s_held) return ERROR_SUCCESS;
+        std::string dir = RootDir() + "/sync";
+        mkdir(dir.c_str(), 0777); // normally there already; a failure shows in the open
+        std::string file = dir + "/" + hivePath.substr(hivePath.rfind('/') + 1) + ".lock";
+        int fd = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0) return ERROR_REGISTRY_IO_FAILED;
+        while (flock(fd, LOCK_EX) != 0) {
+            if (errno == EINTR) continue;
+            close(fd);
+            return ERROR_REGISTRY_IO_FAILED;
+        }
+        fd_ = fd;
+        s_held = true;
+        return ERROR_SUCCESS;
+    }
+
+private:
+    int fd_ = -1;
+    static inline bool s_held = false; // guarded by the registry lock
+};
+
+// Takes the lock file of the hive that `h` names (nothing for a handle that
+// names none: the call then fails as it would).
+LONG LockHiveOf(HKEY h, HiveFileLock& lock) {
+    std::shared_ptr<Hive> hive;
+    if (h == HKEY_LOCAL_MACHINE || h == HKEY_CLASSES_ROOT)
+        hive = MachineHive();
+    else if (h == HKEY_CURRENT_USER)
+        hive = UserHive();
+    else if (auto it = RS().handles.find(HandleValue(h)); it != RS().handles.end())
+        hive = it->second.hive;
+    return hive ? lock.Take(hive->path) : (LONG)ERROR_SUCCESS;
+}
+
 void Touch(Key& k) { k.lastWrite = reg::Now(); }
 
 std::shared_ptr<Key> AddSubKey(Key& parent, const std::u16string& name) {
@@ -352,6 +413,8 @@ LONG OpenKeyImpl(HKEY hKey, LPCWSTR lpSubKey, REGSAM samDesired, PHKEY phkResult
 LONG CreateKeyImpl(HKEY hKey, LPCWSTR lpSubKey, REGSAM samDesired, PHKEY phkResult, LPDWORD lpdwDisposition) {
     if (!phkResult) return ERROR_BADKEY;
     *phkResult = nullptr;
+    HiveFileLock fileLock;
+    if (LONG rc = LockHiveOf(hKey, fileLock)) return rc;
     Target base;
     if (LONG rc = Resolve(hKey, base)) return rc;
     std::vector<std::u16string> names;
@@ -458,6 +521,8 @@ WINBASEAPI LONG WINAPI RegCloseKey(HKEY hKey) {
 WINBASEAPI LONG WINAPI RegFlushKey(HKEY hKey) {
     PLAT_FAULT_POINT_CODE();
     auto g = Lock();
+    HiveFileLock fileLock;
+    if (LONG rc = LockHiveOf(hKey, fileLock)) return rc;
     Target t;
     if (LONG rc = Resolve(hKey, t)) return rc;
     return t.hive->dirty ? Commit(*t.hive) : (LONG)ERROR_SUCCESS;
@@ -490,6 +555,8 @@ WINBASEAPI LONG WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWO
     PLAT_FAULT_POINT_CODE();
     if (!lpData && cbData) return ERROR_INVALID_PARAMETER;
     auto g = Lock();
+    HiveFileLock fileLock;
+    if (LONG rc = LockHiveOf(hKey, fileLock)) return rc;
     Target t;
     if (LONG rc = ResolveFor(hKey, KEY_SET_VALUE, t)) return rc;
     std::u16string_view name = NameOf(lpValueName);
@@ -510,6 +577,8 @@ WINBASEAPI LONG WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWO
 WINBASEAPI LONG WINAPI RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
     PLAT_FAULT_POINT_CODE();
     auto g = Lock();
+    HiveFileLock fileLock;
+    if (LONG rc = LockHiveOf(hKey, fileLock)) return rc;
     Target t;
     if (LONG rc = ResolveFor(hKey, KEY_SET_VALUE, t)) return rc;
     std::u16string_view name = NameOf(lpValueName);
@@ -528,6 +597,8 @@ WINBASEAPI LONG WINAPI RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
     PLAT_FAULT_POINT_CODE();
     if (!lpSubKey) return ERROR_INVALID_PARAMETER;
     auto g = Lock();
+    HiveFileLock fileLock;
+    if (LONG rc = LockHiveOf(hKey, fileLock)) return rc;
     Target base;
     if (LONG rc = Resolve(hKey, base)) return rc;
     std::vector<std::u16string> names;

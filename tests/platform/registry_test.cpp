@@ -810,3 +810,37 @@ TEST_F(RegistryTest, FailedSaveKeepsTheChangeAndTheOldFile) {
         EXPECT_EQ(e.path().filename().string(), "machine.hive") << "no temporary file left";
     RegCloseKey(h);
 }
+
+// Two processes writing distinct values into one hive at once: each change is
+// made to the file the other saved, so none is lost.
+TEST_F(RegistryTest, TwoProcessesWritingAtOnceKeepEveryValue) {
+    HKEY h = Create(HKEY_LOCAL_MACHINE, u"Software\\Both");
+    constexpr int kEach = 100;
+    auto write = [h](const char* prefix) {
+        for (int i = 0; i < kEach; ++i) {
+            std::u16string name = U16(std::string(prefix) + std::to_string(i));
+            BYTE v[4] = {(BYTE)i, 0, 0, 0};
+            if (RegSetValueExW(h, name.c_str(), 0, REG_DWORD, v, 4) != ERROR_SUCCESS) return false;
+        }
+        return true;
+    };
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) _exit(write("child") ? 0 : 1);
+    EXPECT_TRUE(write("parent"));
+    int status = -1;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    Reload();
+    HKEY again = Open(HKEY_LOCAL_MACHINE, u"Software\\Both", KEY_READ);
+    DWORD values = 0;
+    EXPECT_REG(ERROR_SUCCESS, RegQueryInfoKeyW(again, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values,
+                                               nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(values, 2u * kEach);
+    for (const char* prefix : {"child", "parent"})
+        for (int i = 0; i < kEach; ++i)
+            EXPECT_EQ(Get(again, U16(std::string(prefix) + std::to_string(i))).first, (DWORD)REG_DWORD)
+                << prefix << i;
+    RegCloseKey(again);
+}

@@ -104,6 +104,26 @@ WINBASEAPI LONG WINAPI InterlockedDecrement(LONG volatile* Addend);
 WINBASEAPI LONG WINAPI InterlockedExchange(LONG volatile* Target, LONG Value);
 WINBASEAPI LONG WINAPI InterlockedCompareExchange(LONG volatile* Destination, LONG Exchange, LONG Comperand);
 
+// Mutexes, recursive for their owner as in Windows. A named one is one object
+// for every process under the same machine root: the threads of a process
+// queue in the process, and its owner holds a lock file
+// <root>/sync/mutex-<name>.lock (flock) against the other processes. A
+// process that ends while it owns one leaves it abandoned: the next wait
+// gets it with WAIT_ABANDONED. Names are taken as they are (with a "Global\"
+// or "Local\" prefix alone as Windows takes it), at most MAX_PATH characters.
+// WaitForSingleObject waits on a mutex handle only.
+#define INFINITE 0xFFFFFFFFu
+#define WAIT_OBJECT_0 0x00000000u
+#define WAIT_ABANDONED 0x00000080u
+#define WAIT_TIMEOUT 0x00000102u
+#define WAIT_FAILED 0xFFFFFFFFu
+#define MUTEX_MODIFY_STATE 0x0001
+#define MUTEX_ALL_ACCESS 0x001F0001
+WINBASEAPI HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL bInitialOwner, LPCWSTR lpName);
+WINBASEAPI HANDLE WINAPI OpenMutexW(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCWSTR lpName);
+WINBASEAPI BOOL WINAPI ReleaseMutex(HANDLE hMutex);
+WINBASEAPI DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds);
+
 WINBASEAPI void WINAPI Sleep(DWORD dwMilliseconds);
 WINBASEAPI DWORD WINAPI GetCurrentProcessId(void);
 WINBASEAPI DWORD WINAPI GetCurrentThreadId(void);

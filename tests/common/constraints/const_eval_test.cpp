@@ -346,6 +346,32 @@ TEST_F(ConstEvalTest, ConditionsThatCannotBeEvaluatedDoNotFire) {
     EXPECT_EQ(o.action, CNST_ACTION_NONE);
 }
 
+// Pages per sheet 256: record 38 has a true group (portrait) and then one
+// that cannot be decided; record 39 the undecided group first, then a true
+// one (landscape). A group found true decides its record, whether the
+// caller asks for a list (which walks on through the later groups) or not;
+// an undecided group before any true one leaves the record unfired.
+TEST_F(ConstEvalTest, AGroupFoundTrueDecidesTheRecordWithOrWithoutAList) {
+    OpenRules();
+    Put(12, 5);
+    for (bool wantList : {true, false}) {
+        SCOPED_TRACE(wantList ? "with a list" : "without a list");
+        Put(7, 1);
+        Outcome o = Eval(CNST_MODE_ALL, 295, DDMTYPE_WORD, true, 256, CNST_LEVEL_VALUE, wantList);
+        ASSERT_EQ(o.status, CNST_OK) << cnst_StatusName(o.status);
+        EXPECT_EQ(o.action, CNST_ACTION_WARN);
+        EXPECT_EQ(o.fired7, Ids{38});
+        if (wantList) {
+            EXPECT_EQ(Show(o.list), Show({7, 295}));
+        }
+        Put(7, 2);
+        o = Eval(CNST_MODE_ALL, 295, DDMTYPE_WORD, true, 256, CNST_LEVEL_VALUE, wantList);
+        ASSERT_EQ(o.status, CNST_OK) << cnst_StatusName(o.status);
+        EXPECT_EQ(o.action, CNST_ACTION_NONE);
+        EXPECT_TRUE(o.fired7.empty());
+    }
+}
+
 // B5, record 26 of kind 1 (the paper against the input tray): its condition
 // holds, the tray check finds the paper fitting, so it does not fire; it
 // depends on the papers and trays all the same.

@@ -122,6 +122,39 @@ TEST_F(CdmConstPassTest, AnItemThatKeepsFiringEndsTwoPassesThenIsOnlyFlagged) {
     cdmFreeSkipArray(skip);
 }
 
+// An item whose value has no option item (and so no rule) comes out of its
+// evaluation with nothing fired: it does not take over the evaluation of the
+// item walked before it (here the quality and resolution after the tray,
+// which keeps firing and is only flagged once skipped), so the pass ends
+// without it and it never enters the skip array.
+TEST_F(CdmConstPassTest, AnItemWithoutAnOptionItemStartsFromItsOwnEvaluation) {
+    HANDLE printer = nullptr;
+    CdddHandle* h = Open(MRLTEST_MONO_MODEL, &printer);
+    ASSERT_NE(h, nullptr);
+    SkipArray* skip = cdmNewSkipArray();
+    ASSERT_NE(skip, nullptr);
+    WORD last = 0;
+    Put(DDM_OPT_HIGHCAPACITY_TRAY, 0, dm_.get(), pd_.get());
+    Put(DDM_DEFAULTSOURCE, 3, dm_.get(), pd_.get());
+    Put(DDM_QUALITY_AND_YRES, 0x00070007, dm_.get(), pd_.get()); // no option item has this value
+    struct Run {
+        int result;
+        WORD last;
+        bool traySkipped;
+    } runs[] = {
+        {CDM_PASS_AGAIN, 13, false},
+        {CDM_PASS_AGAIN, 13, true},
+        {CDM_PASS_DONE, 13, true}, // the tray only flagged; the resolution fires nothing
+    };
+    for (const Run& r : runs) {
+        EXPECT_EQ(Pass(printer, h, skip, &last), r.result);
+        EXPECT_EQ(last, r.last);
+        EXPECT_EQ(cdmFindSkipDataByDdmID(skip, 13, 1), r.traySkipped ? 1 : 0);
+        EXPECT_EQ(cdmFindSkipDataByDdmID(skip, DDM_QUALITY_AND_YRES, 1), 0) << "the resolution never skipped";
+    }
+    cdmFreeSkipArray(skip);
+}
+
 TEST_F(CdmConstPassTest, ARuleOfConditionGroupsFiresInThePass) {
     HANDLE printer = nullptr;
     CdddHandle* h = Open(MRLTEST_COLOR_MODEL, &printer);

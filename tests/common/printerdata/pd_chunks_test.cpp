@@ -6,7 +6,12 @@
 #include "pd_chunks.h"
 
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 using mrltest::kPoison;
 
@@ -126,14 +131,17 @@ TEST_F(ChunkTest, SizesKindsAndArgumentsOutsideTheLimitsAreRefused) {
     EXPECT_FALSE(Has(u"PrinterDataSize")) << "nothing refused was stored";
     EXPECT_FALSE(Has(u"PrinterData1"));
 
-    // Stored sizes the reader does not take: 0 is no blob, 76,033 bytes are 100 pieces.
-    ASSERT_TRUE(Save(Blob(100, 2)));
-    PutSize(0);
-    EXPECT_TRUE(Load().empty());
-    EXPECT_EQ(vqDeleatePrinterData(printer_, PD_KIND_PRINTERDATA), 0) << "a size of 0 deletes nothing";
-    PutSize(PD_BLOB_MAX + 1);
-    EXPECT_TRUE(Load().empty());
-    EXPECT_EQ(vqDeleatePrinterData(printer_, PD_KIND_PRINTERDATA), 0);
+    // Stored sizes the reader does not take: 0 is no blob, 76,033 bytes are
+    // 100 pieces. A delete takes them away with every piece there is.
+    for (DWORD size : {0u, (DWORD)PD_BLOB_MAX + 1}) {
+        SCOPED_TRACE(size);
+        ASSERT_TRUE(Save(Blob(1000, 2)));
+        PutSize(size);
+        EXPECT_TRUE(Load().empty());
+        EXPECT_EQ(vqDeleatePrinterData(printer_, PD_KIND_PRINTERDATA), 1);
+        for (const char16_t* name : {u"PrinterDataSize", u"PrinterData1", u"PrinterData2"})
+            EXPECT_FALSE(Has(name)) << mrltest::Utf8(name);
+    }
     DWORD size = 100;
     void* block = nullptr;
     EXPECT_EQ(vqGetPrinterDataFromRegistry(printer_, &size, PD_KIND_PRINTERDATA, 1, &block, 0), 0)
@@ -203,8 +211,8 @@ TEST_F(ChunkTest, DeletingRemovesEveryPieceAndTheSize) {
     for (const char16_t* name : {u"PaperMarginArraySize", u"PaperMarginArray1", u"PaperMarginArray3"})
         EXPECT_FALSE(Has(name)) << mrltest::Utf8(name);
 
-    plat_InjectFailureAfter("DeletePrinterDataW", 1, ERROR_ACCESS_DENIED, 1);
     ASSERT_EQ(vqSavePrinterDataToRegistry(printer_, blob.data(), 2000, PD_KIND_PAPERMARGIN), 1);
+    plat_InjectFailureAfter("DeletePrinterDataW", 1, ERROR_ACCESS_DENIED, 1);
     EXPECT_EQ(vqDeleatePrinterData(printer_, PD_KIND_PAPERMARGIN), 0) << "the second piece refused";
     EXPECT_TRUE(Has(u"PaperMarginArraySize")) << "the size value stays";
 }
@@ -256,6 +264,168 @@ TEST_F(ChunkTest, AWriteFailingPartOfTheWayLeavesTheOldBlob) {
 
         ASSERT_TRUE(Save(fresh)) << "the next store works";
         EXPECT_EQ(Load(), fresh);
+    }
+}
+
+// What a reader may find after a store of `fresh` over `old` that did not
+// complete: the old blob, the new one or none, never a mixture.
+::testing::AssertionResult OldNewOrNone(const std::vector<BYTE>& back, const std::vector<BYTE>& old,
+                                        const std::vector<BYTE>& fresh) {
+    if (back.empty() || back == old || back == fresh) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "a mixture of " << back.size() << " bytes";
+}
+
+// Blob pairs of equal and of different sizes: the second is stored over the first.
+struct Pair {
+    DWORD oldSize, newSize;
+} const kPairs[] = {{4436, 4436}, {972, 4436}, {4436, 2000}, {4436, 0}};
+
+// Every write of a store failing in turn, once, and from there on (so that
+// putting the old blob back fails too), with deletes failing as well: the
+// reader finds the old blob, the new one or none.
+TEST_F(ChunkTest, AFailureAtAnyWriteOfAStoreLeavesTheOldBlobTheNewOneOrNone) {
+    for (const Pair& p : kPairs) {
+        std::vector<BYTE> old = Blob(p.oldSize, 0x21), fresh = Blob(p.newSize ? p.newSize : 4436, 0x5A);
+        for (LONG skip = 0; skip <= 8; ++skip) {
+            // 0: one write fails; 1: every write from there on; 2 and 3: deletes
+            // fail too, from the first or the second on.
+            for (int how = 0; how < 4; ++how) {
+                SCOPED_TRACE(testing::Message() << p.oldSize << " -> " << fresh.size() << ", write " << skip
+                                                << ", how " << how);
+                plat_ClearFaults();
+                ASSERT_EQ(vqDeleatePrinterData(printer_, PD_KIND_PRINTERDATA), 1);
+                ASSERT_TRUE(Save(old));
+                if (!p.newSize) { // a shorter blob stored last, the longer one's pieces behind it
+                    old = Blob(900, 0x33);
+                    ASSERT_TRUE(Save(old));
+                }
+                if (how == 0) plat_InjectFailureAfter("SetPrinterDataW", skip, ERROR_NOT_ENOUGH_MEMORY, 1);
+                if (how >= 1) plat_InjectFailureAfter("SetPrinterDataW", skip, ERROR_NOT_ENOUGH_MEMORY, -1);
+                if (how >= 2) plat_InjectFailureAfter("DeletePrinterDataW", how - 2, ERROR_ACCESS_DENIED, -1);
+                bool saved = Save(fresh);
+                plat_ClearFaults();
+                std::vector<BYTE> back = Load();
+                EXPECT_TRUE(OldNewOrNone(back, old, fresh));
+                if (saved) {
+                    EXPECT_EQ(back, fresh) << "a store that answers 1 is read back";
+                }
+                if (p.newSize == 0) old = Blob(p.oldSize, 0x21);
+            }
+        }
+    }
+}
+
+// A storing process killed before each of its writes in turn: what it left
+// reads as the old blob, the new one or none.
+TEST_F(ChunkTest, AStoreKilledBeforeAnyWriteLeavesTheOldBlobTheNewOneOrNone) {
+    for (const Pair& p : kPairs) {
+        if (!p.newSize) continue;
+        std::vector<BYTE> old = Blob(p.oldSize, 0x42), fresh = Blob(p.newSize, 0x99);
+        for (LONG skip = 0; skip <= 8; ++skip) {
+            for (const char* function : {"SetPrinterDataW", "DeletePrinterDataW"}) {
+                SCOPED_TRACE(testing::Message() << p.oldSize << " -> " << p.newSize << ", " << function << " "
+                                                << skip);
+                ASSERT_EQ(vqDeleatePrinterData(printer_, PD_KIND_PRINTERDATA), 1);
+                ASSERT_TRUE(Save(old));
+                pid_t pid = fork();
+                ASSERT_GE(pid, 0);
+                if (pid == 0) {
+                    plat_InjectFailureAfter(function, skip, PLAT_FAULT_EXIT, 1);
+                    _exit(Save(fresh) ? 0 : 1);
+                }
+                int status = 0;
+                ASSERT_EQ(waitpid(pid, &status, 0), pid);
+                ASSERT_TRUE(WIFEXITED(status));
+                int code = WEXITSTATUS(status);
+                ASSERT_TRUE(code == 0 || code == PLAT_FAULT_EXIT_STATUS) << code;
+                std::vector<BYTE> back = Load();
+                EXPECT_TRUE(OldNewOrNone(back, old, fresh));
+                if (code == 0) {
+                    EXPECT_EQ(back, fresh);
+                }
+            }
+        }
+    }
+}
+
+// Stores of two records of one printer at once, by two processes and by two
+// threads: every read, and the record left at the end, is one of them whole.
+TEST_F(ChunkTest, TwoWritersAtOnceNeverMixTheirRecords) {
+    const std::vector<BYTE> a = Blob(4436, 0x01), b = Blob(4436, 0x80);
+    constexpr int kRounds = 12;
+    // One writer's rounds: store its record, read back one whole record.
+    auto writer = [this, &a, &b](const std::vector<BYTE>& mine) {
+        int bad = 0;
+        for (int i = 0; i < kRounds; ++i) {
+            if (!Save(mine)) ++bad;
+            std::vector<BYTE> back = Load();
+            if (back != a && back != b) ++bad;
+        }
+        return bad;
+    };
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_TRUE(Save(a));
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) _exit(writer(b) ? 1 : 0);
+        int bad = writer(a);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "the other process stored and read whole records";
+        EXPECT_EQ(bad, 0);
+        std::vector<BYTE> last = Load();
+        EXPECT_TRUE(last == a || last == b) << "the process runs leave one record whole";
+
+        int badA = 0, badB = 0;
+        std::thread other([&] { badB = writer(b); });
+        badA = writer(a);
+        other.join();
+        EXPECT_EQ(badA, 0);
+        EXPECT_EQ(badB, 0);
+        last = Load();
+        EXPECT_TRUE(last == a || last == b) << "the thread runs leave one record whole";
+    }
+}
+
+// Stored sizes near 4 GB: (size + 767) / 768 in 32 bits wraps round to a
+// small count from 0xFFFFFD01 on. Each is 100 pieces or more: no read, no
+// block asked for (a store after it still works when no 4 GB can be had),
+// and a delete takes every piece away.
+TEST_F(ChunkTest, SizesNear4GBAreRefusedBeforeAnythingIsAllocated) {
+    for (DWORD size : {0xFFFFFD00u, 0xFFFFFD01u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(testing::Message() << std::hex << size);
+        std::vector<BYTE> blob = Blob(4436, 0x3C);
+        ASSERT_TRUE(Save(blob));
+        PutSize(size);
+        EXPECT_TRUE(Load().empty());
+#if !defined(__SANITIZE_ADDRESS__)
+        // In a child whose address space cannot hold a 4 GB block.
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            long pages = 0;
+            std::ifstream("/proc/self/statm") >> pages;
+            struct rlimit limit;
+            limit.rlim_cur = limit.rlim_max = (rlim_t)pages * (rlim_t)sysconf(_SC_PAGESIZE) + (1u << 30);
+            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(9);
+            DWORD got = 0;
+            void* block = nullptr;
+            if (vqReadPrinterDataFromRegistry(printer_, &got, PD_KIND_PRINTERDATA, &block, 0) != PD_READ_NONE)
+                _exit(1);
+            if (!Save(blob)) _exit(2);
+            _exit(Load() == blob ? 0 : 3);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the read was no plain refusal, 2: the store was refused";
+        PutSize(size);
+#endif
+        EXPECT_EQ(vqDeleatePrinterData(printer_, PD_KIND_PRINTERDATA), 1);
+        for (const char16_t* name : {u"PrinterDataSize", u"PrinterData1", u"PrinterData6"})
+            EXPECT_FALSE(Has(name)) << mrltest::Utf8(name) << " left behind";
     }
 }
 

@@ -302,4 +302,50 @@ TEST_F(PrinterDataTest, WithoutDefaultsThereIsNoRecord) {
     for (BYTE b : std::vector<BYTE>((BYTE*)&out, (BYTE*)&out + sizeof out)) ASSERT_EQ(b, 0xCC);
 }
 
+// A stored blob too short for the record's head (size, structure version,
+// driver version) is no record: the defaults, and nothing is migrated from
+// it into the user's key (its zeroes would read as an old structure version
+// and leave the user an empty record in place of the shared default).
+TEST_F(PrinterDataTest, ABlobTooShortForItsHeadCountsAsAbsent) {
+    PrinterData owner = *defaults_;
+    PutText(5129, u"Shared Owner", nullptr, &owner);
+    UserSettingInfo named = {};
+    ASSERT_EQ(GetCurrentUserSettingInfo(printer_, &owner, &named), 1);
+    ASSERT_EQ(SaveCurrentUserSettingInfo(printer_, &named, USI_PART_SHARED), 1);
+    for (DWORD length : {1u, 2u, 5u}) {
+        SCOPED_TRACE(length);
+        PrinterData record = *defaults_;
+        record.wRecordSize = 0x0102; // whatever the bytes hold
+        StoreRaw(record, length);
+        std::unique_ptr<PrinterData> out = Read();
+        EXPECT_TRUE(Same(*out, *defaults_)) << "the defaults";
+        EXPECT_EQ(CurrentUserSettingInfoRegCheck(printer_), 0) << "no record made for the user";
+        UserSettingInfo usi = {};
+        ASSERT_EQ(LoadCurrentUserSettingInfo(printer_, &usi, USI_PART_ALL), 1);
+        PrinterData check = {};
+        ASSERT_EQ(SetCurrentUserSettingInfo(&check, &usi, USI_PART_ALL), 1);
+        EXPECT_EQ(String(5129, nullptr, &check), "Shared Owner") << "the user still reads the shared default";
+    }
+}
+
+// A model one of whose DEVMODE defaults cannot be written still gives the
+// printer its printer-data defaults: they are judged by the printer-data
+// items alone.
+TEST_F(PrinterDataTest, ARefusedDevmodeDefaultLeavesThePrinterDataDefaults) {
+    HANDLE fixture = nullptr;
+    mrltest::TestPrinter p = ModelPrinter(u"CDMDMREF.DDD", {Fixture("CDMDMREF.DDD")});
+    CdddHandle* h = OpenPrinter(p, &fixture);
+    ASSERT_NE(h, nullptr);
+    std::unique_ptr<TRVDEVMODE> dm(new TRVDEVMODE());
+    std::unique_ptr<PrinterData> expected(new PrinterData());
+    ASSERT_EQ(cdm_SetDefaultDevmode(h, dm.get(), expected.get(), u"DummyName"), 0) << "a DEVMODE item is refused";
+    ASSERT_EQ(cdm_SetDefaultDevmode(h, nullptr, expected.get(), u"DummyName"), 1) << "every printer-data item is not";
+    PrinterData out;
+    memset(&out, 0xCC, sizeof out);
+    ASSERT_EQ(pd_GetPrinterData(fixture, &out, h), 1);
+    EXPECT_TRUE(Same(out, *expected));
+    EXPECT_EQ(Number(4355, nullptr, &out), 1) << "the printer-data default of the model";
+    EXPECT_EQ(out.wRecordSize, PRINTERDATA_SIZE);
+}
+
 } // namespace
