@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   libjpeg62-turbo-dev
   binutils-mingw-w64-x86-64
+  clang libclang-rt-dev
 )
 
 missing=()

@@ -9,7 +9,6 @@ namespace dddt {
 
 namespace {
 
-constexpr uint32_t kHeaderSize = 224;
 constexpr uint32_t kDirectorySize = 4 + 2 + 21 * 7;
 
 struct Out {

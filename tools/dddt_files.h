@@ -14,8 +14,9 @@ bool ReadHostFile(const std::string& path, Bytes& out);
 bool WriteHostFile(const std::string& path, const Bytes& bytes);
 // The folder part of a path ("." for a bare name).
 std::string FolderOf(const std::string& path);
-// A name without folder (no "/", "\\" or ":", not "." or ".."): the driver
-// opens a companion only by such a name, beside its main file.
+// A name without folder (not empty, no "/", "\\" or ":", not "." or ".."):
+// the driver opens a companion only by such a name, beside its main file
+// (the same rule as the reader's dfile_IsBareFileName).
 bool IsBareFileName(const std::string& name);
 // A file of that name in the folder, matched without case as the driver's
 // paths are; the exact name when none exists.

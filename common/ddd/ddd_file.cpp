@@ -347,6 +347,8 @@ int MAPFILE(LPCWSTR path, LPVOID* view, LPVOID* secondView, DWORD* size) {
 
 bool dfile_IsBareFileName(LPCWSTR name) {
     if (!name || !name[0]) return false;
+    // "." and ".." name folders, not files.
+    if (name[0] == u'.' && (!name[1] || (name[1] == u'.' && !name[2]))) return false;
     for (LPCWSTR p = name; *p; ++p)
         if (*p == u'\\' || *p == u'/' || *p == u':') return false;
     return true;

@@ -167,9 +167,11 @@ int MAPFILE(LPCWSTR path, LPVOID* view, LPVOID* secondView, DWORD* size);
 // file is copied into private memory and unmapped at once. DDD_OK;
 // DDD_ERR_FAILURE when it cannot be opened or mapped; DDD_ERR_NO_MEMORY.
 DddError DFILE_OpenFileX(LPCWSTR path, DFILE* file, DFILE* mainFile);
-// A file name without directory or drive: the names a DDD file gives for
-// its companion and its string libraries are found in a known folder, and
-// a name carrying a path would reach a file anywhere.
+// A file name without directory or drive: not empty, no '\\', '/' or ':',
+// and not "." or ".." (the same rule as the DDD tools' IsBareFileName). The
+// names a DDD file gives for its companion and its string libraries are
+// found in a known folder, and a name carrying a path would reach a file
+// anywhere.
 bool dfile_IsBareFileName(LPCWSTR name);
 // Frees the image and marks the file closed; a main file that owns the
 // string-access state also frees it (scratch buffers, string library), so a

@@ -92,5 +92,8 @@ WINBASEAPI void plat_ScriptMessageBox(int answer);
 WINBASEAPI DWORD plat_GetMessageBoxCount(void);
 WINBASEAPI BOOL plat_GetLastMessageBox(LPWSTR text, DWORD cchText, LPWSTR caption, DWORD cchCaption, UINT* type,
                                        HWND* owner);
+// The global and local memory blocks alive now (GlobalAlloc and LocalAlloc
+// families), so that a test or fuzz target sees a block it left behind.
+WINBASEAPI DWORD plat_GetGlobalBlockCount(void);
 // The name of an ERROR_* code ("ERROR_MORE_DATA"), or "ERROR_<number>".
 WINBASEAPI const char* plat_ErrorName(DWORD error);

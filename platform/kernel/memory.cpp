@@ -306,6 +306,17 @@ HANDLE ProcessHeapHandle() {
 
 } // namespace
 
+// ---------------------------------------------------------------- reports
+
+WINBASEAPI DWORD plat_GetGlobalBlockCount(void) {
+    GlobalTable& t = Globals();
+    std::lock_guard<std::mutex> g(t.lock);
+    size_t n = t.byData.size();
+    for (const auto& e : t.byHandle)
+        if (!e.second->data) ++n; // a discarded moveable block has no data pointer
+    return (DWORD)n;
+}
+
 // ---------------------------------------------------------------- global memory
 
 WINBASEAPI HGLOBAL WINAPI GlobalAlloc(UINT uFlags, SIZE_T dwBytes) {

@@ -4,6 +4,9 @@
 #include "mrltest_printers.h"
 #include "xl_gs.h"
 
+#include <cstdlib>
+#include <fstream>
+
 using namespace mrltest;
 
 namespace rendertest {
@@ -70,12 +73,26 @@ void WriterTest::TearDown() {
     PrinterTest::TearDown();
 }
 
+// With MRL_XL_SEED_DIR set, every stream a test takes is also written there:
+// the seed corpus of the PCL XL decoder's fuzz target (tests/fuzz).
+void WriterTest::SaveSeed(const std::string& bytes) {
+    const char* dir = getenv("MRL_XL_SEED_DIR");
+    if (!dir || !*dir || bytes.empty() || bytes.size() > 65536) return; // a long stream only slows the fuzzer
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string base = test ? std::string(test->test_suite_name()) + "." + test->name() : "stream";
+    for (char& c : base)
+        if (c == '/') c = '_';
+    std::ofstream f(std::string(dir) + "/" + base + "-" + std::to_string(seeds_++) + ".xl", std::ios::binary);
+    f << '\0' << bytes; // the target's options byte: operators only
+}
+
 std::string WriterTest::Take() {
     EXPECT_EQ(jobData_close(jd_, TRUE), 0) << "flushing the store";
     EXPECT_EQ(jobData_open(jd_, printer_, nullptr, u"Render test", 1), 0);
     std::string all = Captured();
     std::string fresh = all.substr(taken_ < all.size() ? taken_ : all.size());
     taken_ = all.size();
+    SaveSeed(fresh);
     return fresh;
 }
 

@@ -48,7 +48,9 @@ protected:
     PDEV* pdev() { return pdev_.get(); }
 
 private:
+    void SaveSeed(const std::string& bytes);
     size_t taken_ = 0;
+    int seeds_ = 0;
 };
 
 std::vector<std::string> Names(std::initializer_list<const char*> names);

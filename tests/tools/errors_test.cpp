@@ -3,6 +3,8 @@
 // exit, and say what they cannot read.
 #include "tools_testing.h"
 
+#include "dddt_files.h"
+
 #include "mrltest.h"
 
 #include <cstdio>
@@ -187,3 +189,17 @@ TEST_F(ProgramTest, CompilerWritesThePairAndTheDumperReadsItBack) {
 }
 
 } // namespace
+
+// The one rule for bare file names, the same as the reader's
+// (tests/common/ddd_file_test.cpp): "." and ".." name folders.
+TEST(BareFileNameTest, OnlyANameWithoutFolderIsBare) {
+    struct Case {
+        const char* name;
+        bool bare;
+    } cases[] = {
+        {"MRLCMFPS.DDD", true}, {"a", true},    {"...", true},  {".hidden", true}, {"a..b", true},
+        {"", false},            {".", false},   {"..", false},  {"..\\x.DDD", false}, {"dir/x.DDD", false},
+        {"C:x.DDD", false},     {"\\x", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(dddt::IsBareFileName(c.name), c.bare) << c.name;
+}

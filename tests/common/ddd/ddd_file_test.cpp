@@ -13,6 +13,22 @@ namespace {
 
 class DddFileTest : public DddTest {};
 
+// The one rule for the names a DDD file gives for its companion and string
+// libraries, the same as the tools' (tests/tools/errors_test.cpp): "." and
+// ".." name folders and are refused like a path.
+TEST(DddBareFileName, OnlyANameWithoutFolderIsBare) {
+    struct Case {
+        const char16_t* name;
+        bool bare;
+    } cases[] = {
+        {u"MRLCMFPS.DDD", true}, {u"a", true},     {u"...", true},  {u".hidden", true}, {u"a..b", true},
+        {u"", false},            {u".", false},    {u"..", false},  {u"..\\x.DDD", false}, {u"dir/x.DDD", false},
+        {u"C:x.DDD", false},     {u"\\x", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(dfile_IsBareFileName(c.name), c.bare) << mrltest::Utf8(c.name);
+    EXPECT_FALSE(dfile_IsBareFileName(nullptr));
+}
+
 TEST(DddVersionText, GrammarOfTheVersionText) {
     struct Case {
         const char* text;

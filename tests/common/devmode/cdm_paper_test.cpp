@@ -23,7 +23,7 @@ constexpr WORD kCard = 120;        // 130 x 180 mm, a paper of the fixture by na
 constexpr WORD kBigCard = 121;     // the size of "Card" within 1 mm, a name the fixture does not know
 constexpr WORD kOddSheet = 122;    // in the custom-size range, no paper's size
 constexpr WORD kHugeSheet = 123;   // beyond the custom-size range
-constexpr WORD kSlotForm = 124;    // "User Defined3", the form of slot 2
+// 124 is "User Defined3", the form of slot 2 (no test names it).
 constexpr WORD kLongName = 125;    // a name dmFormName cannot hold, in the custom-size range
 constexpr WORD kNoForm = 500;
 

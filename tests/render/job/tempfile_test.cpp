@@ -12,8 +12,6 @@ using namespace mrltest;
 
 namespace {
 
-const char16_t kTempDir[] = u"C:\\WINDOWS\\Temp\\";
-
 std::u16string KeyOf(const std::u16string& path) {
     std::u16string key = std::u16string(TFREG_ROOT_KEY) + u"\\" + path;
     for (size_t i = std::u16string(TFREG_ROOT_KEY).size() + 1; i < key.size(); ++i)
