@@ -1,26 +1,19 @@
-// Validity of settings: one item checked against the driver's rule or the
-// model's device description, the test whether a DEVMODE is this driver's
-// own for this model, the check of an application's public fields, and the
-// DEVMODE fields the driver supports on the running system. It changes no
-// record.
+// Validity of settings: one item checked against the driver's rule (its
+// handler, through the item model's tables) or the model's device
+// description, the test whether a DEVMODE is this driver's own for this
+// model, and the check of an application's public fields. It changes no
+// record. The DEVMODE fields the driver supports on the running system are
+// cdm_public's.
 //
 // An application's DEVMODE is outside input. What it declares, dmSize (its
-// public part) and dmDriverExtra (what follows), is taken as its size:
-// nothing is read beyond it, and a DEVMODE whose dmSize does not reach past
-// dmFields holds no readable field. Its texts need not end in a NUL within
-// their fields.
+// public part) and dmDriverExtra (what follows), is taken as its size
+// (cdm_DevmodeExtent and cdm_DevmodeHolds of cdm_values): nothing is read
+// beyond it, and a DEVMODE whose dmSize does not reach past dmFields holds
+// no readable field. Its texts need not end in a NUL within their fields.
 #pragma once
 
 #include "cdm_tables.h"
-
-// ---------------------------------------------------------------- extent
-// The bytes an application's DEVMODE declares (dmSize + dmDriverExtra); 0
-// for NULL or a dmSize that does not cover the fixed header through dmFields.
-DWORD cdm_DevmodeExtent(const DEVMODEW* dm);
-// 1 when the item's field (block 0) lies within what the DEVMODE declares:
-// a public field within dmSize, a private one within the extent. 0 for NULL,
-// an item of another block or not in the catalogue.
-int cdm_DevmodeHolds(const DEVMODEW* dm, WORD id);
+#include "cdm_values.h"
 
 // ---------------------------------------------------------------- one item
 // The request of cdmCheckData.
@@ -49,11 +42,3 @@ int cdm_IsDevmode(CdddHandle* cddd, const DEVMODEW* dm, PrinterData* pd);
 // 17, 18, 22, 23): cdmCheckData with `op`, 0 when the field lies outside
 // what the DEVMODE declares. 1 for any other id.
 int cdmPublicDataCheck(CdddHandle* cddd, const DEVMODEW* dm, PrinterData* pd, WORD id, WORD op);
-
-// ---------------------------------------------------------------- fields
-// The DM_ bits of the fields the driver supports on this system with the
-// requested mask bit (CDM_FIELD_DEFAULT or CDM_FIELD_ACCEPTED); the fields
-// that need colour management only when the system has it and the model names
-// a colour-management version. 1 with *fields; 0 on a system outside the four
-// families, when the system cannot be asked, or for a NULL output.
-int cdmGetFields(CdddHandle* cddd, DWORD* fields, WORD mask);

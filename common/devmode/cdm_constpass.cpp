@@ -108,10 +108,8 @@ int cdmIsSkipFlagOffAll(const SkipArray* array, WORD* id) {
     return 1;
 }
 
-int cdmAllDataConstUpdate(HINSTANCE resource, HANDLE hPrinter, CdddHandle* cddd, TRVDEVMODE* dm, PrinterData* pd,
-                          WORD** changed, HWND window, SkipArray* skip, WORD* lastId) {
-    (void)resource;
-    (void)window;
+int cdmAllDataConstUpdate(HINSTANCE, HANDLE hPrinter, CdddHandle* cddd, TRVDEVMODE* dm, PrinterData* pd,
+                          WORD** changed, HWND, SkipArray* skip, WORD* lastId) {
     if (!lastId) return CDM_PASS_FAILED;
     cdmInitSkipFlag(skip);
     ConstInfo* info = const_AllocConstData();

@@ -46,6 +46,20 @@ bool SetRowDefault(CdddHandle* cddd, TRVDEVMODE* dm, PrinterData* pd, LPCWSTR de
     return written && freed;
 }
 
+// CdmDefaultParam's numberDefault: another item's default as a number, its
+// block (a string's or LOGFONT's) freed. Asked without a device name:
+// only the device name item's default reads one.
+int NumberDefault(CdddHandle* cddd, PrinterData* pd, WORD id, LONG* value) {
+    const CdmItemRow* row = cdmSerchDmDataFuncTbl(id);
+    WORD type = 0, status = CDM_DEFAULT_FAILED;
+    DWORD size = 0;
+    DWORD_PTR v = 0;
+    if (!value || !row || !cdmGetDefaultDataInfo(cddd, pd, nullptr, row, &v, &type, &size, &status)) return 0;
+    *value = cdmDmConvertINT(type, &v);
+    cdmGetDefaultDataFree(row, &v, type);
+    return 1;
+}
+
 } // namespace
 
 const char* cdm_DefaultStatusName(WORD status) {
@@ -56,15 +70,6 @@ const char* cdm_DefaultStatusName(WORD status) {
 #undef CDM_DEFAULT_STATUS_NAME
     }
     return "CDM_DEFAULT_?";
-}
-
-int cdmSetParamDefaultData(DWORD_PTR value, WORD type, DWORD size, void* block) {
-    auto* param = static_cast<CdmDefaultParam*>(block);
-    if (!param || !param->value || !param->type || !param->size) return 0;
-    *param->value = value;
-    *param->type = type;
-    *param->size = cdmSetParamSize(&value, type, size);
-    return 1;
 }
 
 int cdmGetDefaultDataInfo(CdddHandle* cddd, PrinterData* pd, LPCWSTR deviceName, const CdmItemRow* row,
@@ -80,7 +85,7 @@ int cdmGetDefaultDataInfo(CdddHandle* cddd, PrinterData* pd, LPCWSTR deviceName,
             *size = cdmSetParamSize(value, *type, record.pFixed->dwLength);
             *status = CDM_DEFAULT_FOUND;
         } else {
-            CdmDefaultParam param = {pd, deviceName, type, value, size};
+            CdmDefaultParam param = {pd, deviceName, type, value, size, NumberDefault};
             if (record.pfnHandler(cddd, CDM_OP_DEFAULT, row->wDdmId, &param)) *status = CDM_DEFAULT_FOUND;
         }
     } else {
@@ -126,12 +131,6 @@ int cdmGetDefaultDataFree(const CdmItemRow* row, DWORD_PTR* value, WORD type) {
 
 int cdmDmIdDefaultDataFree(WORD id, DWORD_PTR* value, WORD type) {
     return cdmGetDefaultDataFree(cdmSerchDmDataFuncTbl(id), value, type);
-}
-
-int cdm_SetValue(WORD id, TRVDEVMODE* dm, PrinterData* pd, DWORD size, WORD type, const DWORD_PTR* value) {
-    if (!value) return 0;
-    DWORD bytes = cdmSetParamSize(value, type, size);
-    return ddm_SetValue(id, dm, pd, type, bytes, value) == DMA_OK;
 }
 
 int cdmSetDefaultData(const CdmSetDefaultRequest* request) {

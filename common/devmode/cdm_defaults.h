@@ -1,8 +1,10 @@
 // Defaults of the settings: one item's default (from its fixed value, its
 // handler or the model's device description, then the pre-configuration),
 // one item reset to it, and a whole TRVDEVMODE and printer-data record filled
-// with the defaults of every item the model lists. It decides nothing about
-// validity (cdm_check) and writes only through the settings access.
+// with the defaults of every item the model lists. It hands the handlers the
+// other items' defaults they ask for (CdmDefaultParam's numberDefault). It
+// decides nothing about validity (cdm_check) and writes only through the
+// settings access.
 //
 // A default's value is a value buffer (DWORD_PTR): a scalar in its low
 // bytes, or for a string (type 6) or LOGFONT (type 9) a new global block
@@ -27,15 +29,11 @@ enum : WORD {
 // "CDM_DEFAULT_NONE" for 2; "CDM_DEFAULT_?" for a value not in the list.
 const char* cdm_DefaultStatusName(WORD status);
 
-// Stores a handler's default into the parameter block of CDM_OP_DEFAULT: the
-// value, its type and its size (CDM_SIZE_COMPUTE: cdmSetParamSize). 1, or 0
-// for a NULL block or output.
-int cdmSetParamDefaultData(DWORD_PTR value, WORD type, DWORD size, void* block);
-
 // The default of the row's item: a fixed value or the handler when the
 // row's record answers CDM_OP_DEFAULT, else the device description of
 // `cddd` (size by cdmSetParamSize); then the model's pre-configuration may
-// replace a scalar default. `pd` and `deviceName` go to the handler. 1 with
+// replace a scalar default. `pd` and `deviceName` go to the handler, with
+// the defaults of other items by id as numbers. 1 with
 // *status CDM_DEFAULT_FOUND, else 0 with the status (NULL outputs: 0,
 // nothing written).
 int cdmGetDefaultDataInfo(CdddHandle* cddd, PrinterData* pd, LPCWSTR deviceName, const CdmItemRow* row,
@@ -64,11 +62,6 @@ int cdmGetDefaultDataFree(const CdmItemRow* row, DWORD_PTR* value, WORD type);
 int cdmDmIdDefaultDataFree(WORD id, DWORD_PTR* value, WORD type);
 
 // ---------------------------------------------------------------- writing
-// Writes one item (ddm_SetValue) with the size given, or for CDM_SIZE_COMPUTE
-// cdmSetParamSize's. 1 when the settings access answers DMA_OK, else 0 (also
-// for a NULL value).
-int cdm_SetValue(WORD id, TRVDEVMODE* dm, PrinterData* pd, DWORD size, WORD type, const DWORD_PTR* value);
-
 // The request of cdmSetDefaultData.
 struct CdmSetDefaultRequest {
     CdddHandle* cddd;

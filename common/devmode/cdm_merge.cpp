@@ -1,9 +1,12 @@
-// The merge of an application's DEVMODE, by the item model's checks.
+// The merge of an application's DEVMODE, by the item model's checks, and
+// the adjustments that follow it.
 #include "cdm_merge.h"
 
 #include "cddd_handle.h"
 #include "cdm_check.h"
-#include "cdm_handlers.h"
+#include "cdm_paper.h"
+#include "cdm_public.h"
+#include "cdm_values.h"
 #include "ddm_access.h"
 #include "ddm_ids.h"
 #include "dma_catalog.h"
@@ -153,4 +156,85 @@ int cdm_ModifyDevmode(const CdmModifyRequest* request) {
                                         incomingFields, request->op);
     PreConfig_SetAllDataToDDM(request->cddd ? request->cddd->preConfig : nullptr, target, pd, kEnforcedOnly);
     return result;
+}
+
+// ---------------------------------------------------------------- after a merge
+namespace {
+
+constexpr DWORD kPaperFields = DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH | DM_FORMNAME;
+constexpr DWORD kResolutionFields = DM_PRINTQUALITY | DM_YRESOLUTION;
+
+// An application's DEVMODE is only read; the settings access takes records
+// that are not const.
+DEVMODEW* Readable(const DEVMODEW* dm) { return const_cast<DEVMODEW*>(dm); }
+TRVDEVMODE* Record(const DEVMODEW* dm) { return reinterpret_cast<TRVDEVMODE*>(Readable(dm)); }
+
+int local_CheckAndModifyDefaultSource(TRVDEVMODE* dm) {
+    LONG source = 0, bin = 0;
+    if (!cdm_GetNumber(DDM_DEFAULTSOURCE, dm, nullptr, &source)) return 0;
+    if (source > 0) return 1;
+    if (!cdm_GetNumber(DDM_INPUTBIN, dm, nullptr, &bin)) return 0;
+    return cdm_SetNumber(DDM_DEFAULTSOURCE, dm, nullptr, bin == CDM_INPUTBIN_BY_SOURCE ? DMBIN_AUTO : DMBIN_FORMSOURCE);
+}
+
+int local_CheckAndModifyPaper(CdddHandle* cddd, TRVDEVMODE* target, const DEVMODEW* incoming, PrinterData* pd,
+                              HANDLE hPrinter, DWORD incomingFields) {
+    CdmPaperFixRequest request = {cddd, target, Readable(incoming), pd, hPrinter, incomingFields};
+    return cdmCheckAndModifyPaper(&request);
+}
+
+struct ResolutionRequest {
+    CdddHandle* cddd;
+    TRVDEVMODE* target;
+    const DEVMODEW* incoming;
+    PrinterData* pd;
+    WORD op;
+};
+
+int local_CheckAndModifyResolution(const ResolutionRequest* r) {
+    if (r->op != CDM_OP_CHECK && r->op != CDM_OP_PUBLIC_CHECK) return 0;
+    // Both fields must lie within what the application's DEVMODE declares.
+    if (!cdm_DevmodeHolds(r->incoming, DDM_PRINTQUALITY) || !cdm_DevmodeHolds(r->incoming, DDM_YRESOLUTION))
+        return 1;
+    bool taken = false;
+    if (r->op == CDM_OP_CHECK) {
+        LONG resolution = 0;
+        if (!cdm_GetNumber(DDM_QUALITY_AND_YRES, Record(r->incoming), nullptr, &resolution)) return 0;
+        DWORD_PTR value = (DWORD)resolution;
+        if (cdddSearchItemData(r->cddd, DDM_QUALITY_AND_YRES, &value)) {
+            if (!cdm_SetNumber(DDM_QUALITY_AND_YRES, r->target, r->pd, resolution)) return 0;
+            taken = true;
+        }
+    } else {
+        LONG quality = 0;
+        if (!cdm_GetNumber(DDM_PRINTQUALITY, Record(r->incoming), nullptr, &quality)) return 0;
+        if (quality > 0) {
+            if (!cdm_SetNumber(DDM_PRINTQUALITY, r->target, r->pd, quality) ||
+                !cdm_SetNumber(DDM_YRESOLUTION, r->target, r->pd, quality))
+                return 0;
+            taken = true;
+        }
+    }
+    return taken ? cdm_ChangeFields(r->target, kResolutionFields, 0) : 1;
+}
+
+int local_AdjustDevmode(CdddHandle* cddd, TRVDEVMODE* target, const DEVMODEW* incoming, PrinterData* pd,
+                        HANDLE hPrinter, DWORD acceptedFields, DWORD incomingFields, WORD op) {
+    DWORD shared = acceptedFields & incomingFields;
+    if (!local_CheckAndModifyDefaultSource(target)) return 0;
+    if ((shared & kPaperFields) && !local_CheckAndModifyPaper(cddd, target, incoming, pd, hPrinter, incomingFields))
+        return 0;
+    ResolutionRequest resolution = {cddd, target, incoming, pd, op};
+    if ((shared & kResolutionFields) && !local_CheckAndModifyResolution(&resolution)) return 0;
+    return cdmConvertTTOptionAndFontType(target, pd, DDM_TTOPTION) && cdmColorCapabilityTodmColor(target, pd) &&
+           cdmApplicationZoomToDmScale(target) && cdmDefaultSourceToInputBin(target, pd) &&
+           cdmResolutionToFontThreshold(target, pd) && cdmIcmModeToIcmMethod(target, pd);
+}
+
+} // namespace
+
+int cdmAdjustMergedDevmode(CdddHandle* cddd, TRVDEVMODE* target, const DEVMODEW* incoming, PrinterData* pd,
+                           HANDLE hPrinter, DWORD acceptedFields, DWORD incomingFields, WORD op) {
+    if (!target || !incoming) return 0;
+    return local_AdjustDevmode(cddd, target, incoming, pd, hPrinter, acceptedFields, incomingFields, op);
 }

@@ -1,12 +1,13 @@
 // The merge of an application's DEVMODE into the driver's own: the private
 // part of one the driver itself wrote, and the public fields the system lets
 // an application set with values the driver accepts, followed by the
-// adjustments after a merge and the model's enforced pre-configuration.
-// It reads the application's DEVMODE only within what that declares
-// (cdm_check.h) and never writes it.
+// adjustments after a merge (default source, paper, resolution and the
+// settings kept in step) and the model's enforced pre-configuration. It
+// reads the application's DEVMODE only within what that declares
+// (cdm_DevmodeHolds) and never writes it.
 #pragma once
 
-#include "cdm_tables.h"
+#include "cdm_handlers.h"
 
 // The request of cdm_ModifyDevmode.
 struct CdmModifyRequest {
@@ -38,3 +39,25 @@ struct CdmModifyRequest {
 // answer. 1 for a NULL `incoming`. A DEVMODE too short to hold dmFields
 // merges nothing.
 int cdm_ModifyDevmode(const CdmModifyRequest* request);
+
+// ---------------------------------------------------------------- after a merge
+// The adjustments after the public fields of `incoming` were merged into
+// `target`, given the fields accepted on this system and the incoming
+// dmFields, each step ending the chain with 0 when it fails (earlier steps
+// stay applied):
+// 1. a default source of 0 or less becomes DMBIN_AUTO when the input bin
+//    (265) is 258, else DMBIN_FORMSOURCE;
+// 2. when the accepted and incoming fields share a paper bit (DM_PAPERSIZE,
+//    DM_PAPERLENGTH, DM_PAPERWIDTH, DM_FORMNAME), the incoming paper is
+//    searched and written (cdmCheckAndModifyPaper of cdm_paper with the incoming fields);
+// 3. when they share DM_PRINTQUALITY or DM_YRESOLUTION, the resolution: with
+//    CDM_OP_CHECK the incoming item 14 when the model offers that value, with
+//    CDM_OP_PUBLIC_CHECK an incoming dmPrintQuality above 0 as both print
+//    quality and Y resolution; a value taken sets both bits in dmFields, one
+//    not taken leaves the target as it was; another op fails;
+// 4. the settings kept in step (cdm_public): the font kind from dmTTOption, dmColor,
+//    DM_SCALE from application zoom, the input bin from the default source,
+//    the font threshold, and last the ICM method, whose answer is the chain's.
+// The incoming DEVMODE is read within what it declares.
+int cdmAdjustMergedDevmode(CdddHandle* cddd, TRVDEVMODE* target, const DEVMODEW* incoming, PrinterData* pd,
+                           HANDLE hPrinter, DWORD acceptedFields, DWORD incomingFields, WORD op);

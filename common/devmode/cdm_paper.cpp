@@ -1,10 +1,9 @@
 // Papers of a DEVMODE: the searches over the spooler's forms and the
-// device description, and the paper fields written from what they find.
+// device description, the paper fields written from what they find, and the
+// handlers of the paper items.
 #include "cdm_paper.h"
 
 #include "cddd_handle.h"
-#include "cdm_check.h"
-#include "cdm_public.h"
 #include "cdm_values.h"
 #include "ddm_access.h"
 #include "ddm_ids.h"
@@ -25,6 +24,13 @@ constexpr LONG kMaxLength = 0x7FFF;
 constexpr LONG kFormUnitsPerTenth = 100;
 // The slots' display names: a field of 64 bytes in the printer data.
 constexpr int kSlotNameChars = 32;
+// The default names of the user-defined slots, bytes with the NUL.
+constexpr DWORD kSlotNameBytes = 30;
+// dmFormName, bytes.
+constexpr DWORD kFormNameField = CCHFORMNAME * sizeof(WCHAR);
+// The paper whose size the user-defined slots start with: A4, an item of
+// the paper-size setting.
+constexpr WORD kSlotDefaultPaper = 9;
 
 // Copies a text of a record into `out` (cchOut characters with the NUL),
 // reading no more than `fieldBytes` bytes: a text of an application's
@@ -202,6 +208,24 @@ int WriteFound(TRVDEVMODE* target, PrinterData* pd, const CdmPaperDesc& found, D
     return cdm_ChangeFields(target, set, clear);
 }
 
+// ---------------------------------------------------------------- defaults of the paper items
+// Size of the model's default paper (item 8), or of A4.
+int DefaultPaperSide(CdddHandle* cddd, WORD op, void* block, bool length) {
+    if (op != CDM_OP_DEFAULT) return 0;
+    WORD width = 0, len = 0;
+    if (!cdddGetDefaultPaperSize(cddd, DDM_PAPERSIZE, &width, &len, nullptr)) return 0;
+    return cdm_HandlerDefault(op, block, (WORD)(length ? len : width), DDMTYPE_SHORT);
+}
+
+// Size of A4, the slots' first paper.
+int SlotPaperSide(CdddHandle* cddd, WORD op, void* block, bool length) {
+    if (op != CDM_OP_DEFAULT) return 0;
+    WORD width = 0, len = 0;
+    if (!cdddGetPaperSize(cddd, DDM_PAPERSIZE, kSlotDefaultPaper, &width, &len, nullptr, nullptr, nullptr))
+        return 0;
+    return cdm_HandlerDefault(op, block, length ? len : width, DDMTYPE_WORD);
+}
+
 } // namespace
 
 void cdmPaperDescFree(CdmPaperDesc* paper) {
@@ -376,8 +400,7 @@ int cdmCheckAndModifyPaper(const CdmPaperFixRequest* request) {
     return 1;
 }
 
-int cdmPaperInfoDefaultSet(CdddHandle* cddd, TRVDEVMODE* dm, PrinterData* pd, HANDLE hPrinter) {
-    (void)cddd;
+int cdmPaperInfoDefaultSet(CdddHandle*, TRVDEVMODE* dm, PrinterData* pd, HANDLE hPrinter) {
     if (!dm) return 0;
     auto* info = static_cast<PRINTER_INFO_2W*>(MyGetPrinter(hPrinter, 2));
     if (!info) return 0;
@@ -428,4 +451,27 @@ int cdmConvertPaperSize_NT(const CdmConvertPaperRequest* request) {
     CdmPaperFixRequest fix = {request->cddd, nullptr, reinterpret_cast<DEVMODEW*>(dm), request->pd,
                               request->hPrinter, fields};
     return cdmCheckAndModifyPaper(&fix);
+}
+
+// ---------------------------------------------------------------- item handlers
+int cdmPaperLength(CdddHandle* cddd, WORD op, WORD, void* block) { return DefaultPaperSide(cddd, op, block, true); }
+
+int cdmPaperWidth(CdddHandle* cddd, WORD op, WORD, void* block) { return DefaultPaperSide(cddd, op, block, false); }
+
+int cdmFormName(CdddHandle* cddd, WORD op, WORD, void* block) {
+    if (op != CDM_OP_DEFAULT) return 0;
+    LPWSTR name = cdddGetDefaultPaperName(cddd, DDM_PAPERSIZE, nullptr);
+    return cdm_HandlerOwnedTextDefault(op, block, name, kFormNameField);
+}
+
+int cdmDefineWidth(CdddHandle* cddd, WORD op, WORD, void* block) { return SlotPaperSide(cddd, op, block, false); }
+
+int cdmDefineLength(CdddHandle* cddd, WORD op, WORD, void* block) { return SlotPaperSide(cddd, op, block, true); }
+
+int cdmDefineName(CdddHandle*, WORD op, WORD id, void* block) {
+    if (op != CDM_OP_DEFAULT || id < DDM_USERPAPER_NAME || id >= DDM_USERPAPER_NAME + DDM_USERPAPER_SLOTS) return 0;
+    WCHAR name[kSlotNameBytes / sizeof(WCHAR)];
+    if (!vqLib_GetUsrDefPap_DefaultName((WORD)(id - DDM_USERPAPER_NAME), name, (int)(sizeof name / sizeof name[0])))
+        return 0;
+    return cdm_HandlerTextDefault(op, block, name, kSlotNameBytes);
 }

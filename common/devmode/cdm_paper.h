@@ -1,8 +1,9 @@
 // Papers of a DEVMODE: finding the paper it means among the spooler's forms,
 // the device description's papers and the 20 user-defined paper slots, and
 // writing paper size, width, length and form name so that they agree; the
-// slots' items and names. Sizes are in tenths of a millimetre (DEVMODE
-// units); spooler forms, in thousandths, are divided by 100.
+// slots' items and names; and the item handlers of the paper fields and of
+// the slots. Sizes are in tenths of a millimetre (DEVMODE units); spooler
+// forms, in thousandths, are divided by 100.
 //
 // Paper ids: a spooler form's id is its position in the spooler's form list
 // plus 1 (built-in form n is paper size n); DMPAPER_USER (256) is a custom
@@ -10,13 +11,13 @@
 // is that of the device description's paper 262.
 //
 // A DEVMODE handed in by an application is read within what it declares
-// (cdm_check.h); its form name need not end in its field. It asks the spooler
-// and the device description anew on every search and caches nothing.
+// (cdm_DevmodeHolds); its form name need not end in its field. It asks the
+// spooler and the device description anew on every search and caches
+// nothing. It looks up no item table (cdm_tables) and keeps no other setting
+// in step (cdm_public).
 #pragma once
 
-#include "trv_records.h"
-
-struct CdddHandle;
+#include "cdm_handlers.h"
 
 // ---------------------------------------------------------------- the paper of a search
 // A paper wanted by a search and the paper it finds.
@@ -176,3 +177,11 @@ struct CdmConvertPaperRequest {
 // id to write. 0 without description, for an unreadable item or a paper
 // none of these knows; else cdmCheckAndModifyPaper's answer.
 int cdmConvertPaperSize_NT(const CdmConvertPaperRequest* request);
+
+// ---------------------------------------------------------------- item handlers
+int cdmPaperLength(CdddHandle* cddd, WORD op, WORD id, void* block);  // 9: of the default paper
+int cdmPaperWidth(CdddHandle* cddd, WORD op, WORD id, void* block);   // 10: of the default paper
+int cdmFormName(CdddHandle* cddd, WORD op, WORD id, void* block);     // 19: the default paper's name
+int cdmDefineWidth(CdddHandle* cddd, WORD op, WORD id, void* block);  // 5889-5908: A4's width
+int cdmDefineLength(CdddHandle* cddd, WORD op, WORD id, void* block); // 5909-5928: A4's length
+int cdmDefineName(CdddHandle* cddd, WORD op, WORD id, void* block);   // 5929-5948: the slot's default name

@@ -1,13 +1,13 @@
-// Settings kept in step with the public DEVMODE fields, each read and
-// written by DDM id through the settings access.
+// The public DEVMODE fields: their handlers, the fields of each Windows
+// family, and the settings kept in step with them, each read and written by
+// DDM id through the settings access.
 #include "cdm_public.h"
 
 #include "cddd_handle.h"
-#include "cdm_defaults.h"
 #include "cdm_values.h"
 #include "ddm_access.h"
 #include "ddm_ids.h"
-#include "dma_catalog.h"
+#include "osver.h"
 
 namespace {
 
@@ -39,32 +39,152 @@ int FieldsFollowBit(TRVDEVMODE* dm, WORD id, DWORD bits) {
     return set ? cdm_ChangeFields(dm, bits, 0) : cdm_ChangeFields(dm, 0, bits);
 }
 
+// The Windows family of an osVer code; -1 for any other.
+int FamilyOf(WORD os) {
+    switch (os) {
+    case OSVER_WIN95: return CDM_FAMILY_WIN95;
+    case OSVER_WIN98: return CDM_FAMILY_WIN98;
+    case OSVER_NT4: return CDM_FAMILY_NT4;
+    case OSVER_WIN2000: return CDM_FAMILY_WIN2000;
+    default: return -1;
+    }
+}
+
+// Colour-management values: on Windows 95 and NT 4 anything goes,
+// elsewhere 1 to 4.
+bool IcmValueValid(LONG v) {
+    WORD os = 0;
+    if (osVer_GetOS(&os) == 1 && (os == OSVER_WIN95 || os == OSVER_NT4)) return true;
+    return cdm_HandlerBetween(v, 1, 4);
+}
+
+// Another item's default as a number, asked through the default block; a
+// block without the query's callback knows none.
+bool OtherDefault(CdddHandle* cddd, const CdmDefaultParam* param, WORD id, LONG* value) {
+    return param->numberDefault && param->numberDefault(cddd, param->pd, id, value);
+}
+
 } // namespace
 
-// ---------------------------------------------------------------- numbers by id
-int cdm_GetNumber(WORD id, TRVDEVMODE* dm, PrinterData* pd, LONG* value) {
-    if (!value) return 0;
-    WORD type = 0;
-    DWORD size = 0;
-    DWORD_PTR v = 0;
-    if (ddm_GetValue(id, dm, pd, &type, &size, &v) != DMA_OK) return 0;
-    if (type == DDMTYPE_STRING || type == DDMTYPE_LOGFONT) return 0; // no number
-    *value = cdmDmConvertINT(type, &v);
+// ---------------------------------------------------------------- DEVMODE fields
+// Rows by DM_ bit. Masks per family: Windows 95, 98 and Me, NT 4, 2000 and
+// later.
+const CdmFieldType cdmFieldTypeTbl[16 + 1] = {
+    {DM_ORIENTATION, 7, {3, 3, 3, 3}, 0},
+    {DM_PAPERSIZE, 8, {3, 3, 3, 3}, 0},
+    {DM_SCALE, 11, {3, 3, 3, 3}, 0},
+    {DM_COPIES, 12, {3, 3, 3, 3}, 0},
+    {DM_DEFAULTSOURCE, 13, {3, 3, 3, 3}, 0},
+    {DM_PRINTQUALITY, 20, {3, 3, 3, 3}, 0},
+    {DM_COLOR, 15, {3, 3, 3, 3}, 0},
+    {DM_DUPLEX, 16, {3, 3, 3, 3}, 0},
+    {DM_YRESOLUTION, 21, {3, 3, 3, 3}, 0},
+    {DM_TTOPTION, 17, {3, 3, 3, 3}, 0},
+    {DM_COLLATE, 18, {3, 3, 3, 3}, 0},
+    {DM_FORMNAME, 19, {0, 0, 3, 3}, 0}, // the 9x families have no form names
+    // The colour-management fields: only with ICM available.
+    {DM_ICMMETHOD, 22, {7, 7, 7, 7}, 0},
+    {DM_ICMINTENT, 23, {7, 7, 7, 7}, 0},
+    {DM_MEDIATYPE, 24, {7, 7, 7, 7}, 0},
+    {DM_DITHERTYPE, 25, {7, 7, 7, 7}, 0},
+    {0, 0, {0, 0, 0, 0}, 0},
+};
+
+int cdmGetFields(CdddHandle* cddd, DWORD* fields, WORD mask) {
+    if (!fields) return 0;
+    WORD os = 0;
+    if (osVer_GetOS(&os) != 1) return 0;
+    int family = FamilyOf(os);
+    if (family < 0) return 0;
+    DWORD icmValue = 0;
+    int icm = osVer_IsAvaliableICM(&icmValue);
+    if (icm < 0) return 0;
+    int icmVersion = cdddGetICMVersion(cddd);
+    bool withIcm = icm == 1 && icmVersion != 0 && icmVersion != -1;
+    DWORD result = 0;
+    for (const CdmFieldType* row = cdmFieldTypeTbl; row->dwField; ++row) {
+        WORD m = row->wMask[family];
+        if (!(m & mask)) continue;
+        if ((m & CDM_FIELD_NEEDS_ICM) && !withIcm) continue;
+        result |= row->dwField;
+    }
+    *fields = result;
     return 1;
 }
 
-int cdm_SetNumber(WORD id, TRVDEVMODE* dm, PrinterData* pd, LONG value) {
-    const DMA_ITEM* item = nullptr;
-    if (dma_LookupItem(id, nullptr, &item) != DMA_OK) return 0;
-    DWORD_PTR v = (DWORD)value;
-    return cdm_SetValue(id, dm, pd, CDM_SIZE_COMPUTE, item->wType, &v);
+// ---------------------------------------------------------------- item handlers
+int cdmFields(CdddHandle* cddd, WORD op, WORD, void* block) {
+    DWORD fields = 0;
+    if (op != CDM_OP_DEFAULT || !cdmGetFields(cddd, &fields, CDM_FIELD_DEFAULT)) return 0;
+    return cdm_HandlerDefault(op, block, fields, DDMTYPE_DWORD);
 }
 
-int cdm_ChangeFields(TRVDEVMODE* dm, DWORD set, DWORD clear) {
-    LONG fields = 0;
-    if (!cdm_GetNumber(DDM_FIELDS, dm, nullptr, &fields)) return 0;
-    return cdm_SetNumber(DDM_FIELDS, dm, nullptr, (LONG)(((DWORD)fields | set) & ~clear));
+int cdmOrientation(CdddHandle*, WORD op, WORD, void* block) {
+    return cdm_HandlerCheck(op, block, CDM_OP_CHECK | CDM_OP_PUBLIC_CHECK, DDMTYPE_SHORT,
+                            [](LONG v) { return v == DMORIENT_PORTRAIT || v == DMORIENT_LANDSCAPE; });
 }
+
+int cdmScale(CdddHandle*, WORD op, WORD, void* block) {
+    return cdm_HandlerCheck(op, block, CDM_OP_CHECK | CDM_OP_PUBLIC_CHECK, DDMTYPE_SHORT,
+                            [](LONG v) { return v > 0; });
+}
+
+int cdmCopies(CdddHandle* cddd, WORD op, WORD, void* block) {
+    switch (op) {
+    case CDM_OP_DEFAULT: return cdm_HandlerDefault(op, block, 1, DDMTYPE_SHORT);
+    case CDM_OP_CHECK: {
+        LONG most = cdddGetMaxCopies(cddd);
+        return cdm_HandlerCheck(op, block, op, DDMTYPE_SHORT,
+                                [most](LONG v) { return cdm_HandlerBetween(v, 1, most); });
+    }
+    case CDM_OP_PUBLIC_CHECK: return cdm_HandlerCheck(op, block, op, DDMTYPE_SHORT, [](LONG v) { return v > 0; });
+    default: return 0; // the select list is not built here
+    }
+}
+
+int cdmDefaultSource(CdddHandle*, WORD op, WORD, void* block) {
+    return cdm_HandlerCheck(op, block, CDM_OP_PUBLIC_CHECK, DDMTYPE_SHORT, [](LONG v) { return v > 0; });
+}
+
+int cdmColor(CdddHandle* cddd, WORD op, WORD, void* block) {
+    if (op == CDM_OP_DEFAULT) {
+        // Black and white only when both the colour mode and the colour
+        // capability default to 1; a missing default counts as not 1.
+        const auto* param = static_cast<const CdmDefaultParam*>(block);
+        LONG mode = 0, capability = 0;
+        bool mono = param && OtherDefault(cddd, param, DDM_COLORMODE, &mode) && mode == 1 &&
+                    OtherDefault(cddd, param, DDM_COLOR_CAPABILITY, &capability) && capability == 1;
+        return cdm_HandlerDefault(op, block, mono ? DMCOLOR_MONOCHROME : DMCOLOR_COLOR, DDMTYPE_SHORT);
+    }
+    return cdm_HandlerCheck(op, block, CDM_OP_CHECK | CDM_OP_PUBLIC_CHECK, DDMTYPE_SHORT,
+                            [](LONG v) { return v == DMCOLOR_MONOCHROME || v == DMCOLOR_COLOR; });
+}
+
+int cdmDuplex(CdddHandle*, WORD op, WORD, void* block) {
+    return cdm_HandlerCheck(op, block, CDM_OP_PUBLIC_CHECK, DDMTYPE_SHORT,
+                            [](LONG v) { return cdm_HandlerBetween(v, DMDUP_SIMPLEX, DMDUP_HORIZONTAL); });
+}
+
+int cdmTTOption(CdddHandle*, WORD op, WORD, void* block) {
+    return cdm_HandlerCheck(op, block, CDM_OP_CHECK | CDM_OP_PUBLIC_CHECK, DDMTYPE_SHORT,
+                            [](LONG v) { return cdm_HandlerBetween(v, 1, 4); });
+}
+
+int cdmCollate(CdddHandle*, WORD op, WORD, void* block) {
+    return cdm_HandlerCheck(op, block, CDM_OP_CHECK | CDM_OP_PUBLIC_CHECK, DDMTYPE_SHORT,
+                            [](LONG v) { return v == DMCOLLATE_FALSE || v == DMCOLLATE_TRUE; });
+}
+
+int cdmIcmMethod(CdddHandle*, WORD op, WORD, void* block) {
+    if (op == CDM_OP_DEFAULT) return cdm_HandlerDefault(op, block, 1, DDMTYPE_DWORD);
+    return cdm_HandlerCheck(op, block, CDM_OP_CHECK | CDM_OP_PUBLIC_CHECK, DDMTYPE_DWORD, IcmValueValid);
+}
+
+int cdmIcmIntent(CdddHandle*, WORD op, WORD, void* block) {
+    return cdm_HandlerCheck(op, block, CDM_OP_CHECK | CDM_OP_PUBLIC_CHECK, DDMTYPE_DWORD, IcmValueValid);
+}
+
+int cdmMediaType(CdddHandle*, WORD op, WORD, void*) { return op == CDM_OP_PUBLIC_CHECK ? 1 : 0; }
 
 // ---------------------------------------------------------------- colour
 int cdmGetColorFromColorCapability(TRVDEVMODE* dm, PrinterData* pd, SHORT* color) {

@@ -1,28 +1,69 @@
-// Settings kept in step with the public DEVMODE fields: colour with colour
-// mode, TrueType option with font substitution, ICM method with colour
-// matching, the DM_ field bits with the items that switch them, input bin
-// with default source, the mask of colour-adjusted object groups, the font
-// threshold with the resolution; the model's colour capability and the fixed
-// stamp colours. Each function reads and writes the caller's TRVDEVMODE (and
-// printer data) in place through the settings access, by DDM id. It decides
-// nothing about papers (cdm_paper) and runs no chain (cdm_handlers).
+// The public DEVMODE fields: their item handlers (ids 6-25 but the papers;
+// the record identity is cdm_handlers'), the fields the driver supports on
+// each Windows family, and the settings kept in step with them:
+// colour with colour mode, TrueType option with font substitution, ICM method
+// with colour matching, the DM_ field bits with the items that switch them,
+// input bin with default source, the mask of colour-adjusted object groups,
+// the font threshold with the resolution; the model's colour capability and
+// the fixed stamp colours. The settings kept in step are read and written in
+// the caller's TRVDEVMODE (and printer data) in place through the settings
+// access, by DDM id. It decides nothing about papers (cdm_paper), looks up no item table
+// (cdm_tables) and runs no chain (the adjustments after a merge are
+// cdm_merge's).
 //
-// Results: 1 done, 0 when an item cannot be read or written; steps done
-// before a failing write stay done.
+// Results of the settings kept in step: 1 done, 0 when an item cannot be
+// read or written; steps done before a failing write stay done.
 #pragma once
 
-#include "trv_records.h"
+#include "cdm_handlers.h"
 
-struct CdddHandle;
+// ---------------------------------------------------------------- DEVMODE fields
+// The Windows families of the field masks, in table order.
+enum : int {
+    CDM_FAMILY_WIN95 = 0,   // osVer code 257
+    CDM_FAMILY_WIN98 = 1,   // 258: Windows 98 and Me
+    CDM_FAMILY_NT4 = 2,     // 513
+    CDM_FAMILY_WIN2000 = 3, // 514: Windows 2000 and later
+    CDM_FAMILY_COUNT = 4,
+};
+// Bits of a family's mask.
+#define CDM_FIELD_DEFAULT 1  // set in the default dmFields
+#define CDM_FIELD_ACCEPTED 2 // taken from an application's DEVMODE
+#define CDM_FIELD_NEEDS_ICM 4 // only with image colour management available
 
-// ---------------------------------------------------------------- numbers by id
-// An item read as the number of its presented type (widened by
-// cdmDmConvertINT; a bit item 0 or 1). 1 with *value, 0 when it cannot be read.
-int cdm_GetNumber(WORD id, TRVDEVMODE* dm, PrinterData* pd, LONG* value);
-// Writes a number as the item's stored type. 1 / 0.
-int cdm_SetNumber(WORD id, TRVDEVMODE* dm, PrinterData* pd, LONG value);
-// dmFields (DDM 6) gains `set` and loses `clear`. 1 / 0.
-int cdm_ChangeFields(TRVDEVMODE* dm, DWORD set, DWORD clear);
+// One DEVMODE field the driver supports (16 bytes).
+struct CdmFieldType {
+    DWORD dwField; // DM_* bit
+    WORD wDdmId;
+    WORD wMask[CDM_FAMILY_COUNT]; // CDM_FIELD_* per family
+    WORD wReserved;               // 0
+};
+static_assert(sizeof(CdmFieldType) == 16, "CdmFieldType");
+// 16 rows, ended by a zero row.
+extern const CdmFieldType cdmFieldTypeTbl[16 + 1];
+
+// The DM_ bits of the fields the driver supports on this system with the
+// requested mask bit (CDM_FIELD_DEFAULT or CDM_FIELD_ACCEPTED); the fields
+// that need colour management only when the system has it and the model names
+// a colour-management version. 1 with *fields; 0 on a system outside the four
+// families, when the system cannot be asked, or for a NULL output.
+int cdmGetFields(CdddHandle* cddd, DWORD* fields, WORD mask);
+
+// ---------------------------------------------------------------- item handlers
+int cdmFields(CdddHandle* cddd, WORD op, WORD id, void* block);        // 6: the default fields
+int cdmOrientation(CdddHandle* cddd, WORD op, WORD id, void* block);   // 7: 1 or 2
+int cdmScale(CdddHandle* cddd, WORD op, WORD id, void* block);         // 11: above 0
+int cdmCopies(CdddHandle* cddd, WORD op, WORD id, void* block);        // 12: 1 to the model's maximum
+int cdmDefaultSource(CdddHandle* cddd, WORD op, WORD id, void* block); // 13: above 0
+// 15: 1 or 2, from the defaults of colour mode and colour capability (the
+// block's numberDefault; without it, colour).
+int cdmColor(CdddHandle* cddd, WORD op, WORD id, void* block);
+int cdmDuplex(CdddHandle* cddd, WORD op, WORD id, void* block);    // 16: 1, 2 or 3
+int cdmTTOption(CdddHandle* cddd, WORD op, WORD id, void* block);  // 17: 1-4
+int cdmCollate(CdddHandle* cddd, WORD op, WORD id, void* block);   // 18: 0 or 1
+int cdmIcmMethod(CdddHandle* cddd, WORD op, WORD id, void* block); // 22: 1; 1-4 valid
+int cdmIcmIntent(CdddHandle* cddd, WORD op, WORD id, void* block); // 23: 1-4 valid
+int cdmMediaType(CdddHandle* cddd, WORD op, WORD id, void* block); // 24, 25: any application value
 
 // ---------------------------------------------------------------- colour
 // dmColor from the colour mode (270) and the colour capability (345):

@@ -5,8 +5,8 @@
 // category's range.
 #include "cdm_tables.h"
 
-#include "cdm_handlers.h"
-#include "cdm_values.h"
+#include "cdm_paper.h"
+#include "cdm_public.h"
 
 #include <array>
 #include <cstddef>
@@ -15,8 +15,7 @@ namespace {
 
 // Checks a value against the value its record fixes: the only valid one.
 // The handler of the records that only fix a value.
-int local_CheckFixedValue(CdddHandle* cddd, WORD op, WORD id, void* block) {
-    (void)cddd;
+int local_CheckFixedValue(CdddHandle*, WORD op, WORD id, void* block) {
     if ((op != CDM_OP_CHECK && op != CDM_OP_PUBLIC_CHECK) || !block) return 0;
     const CdmItemRow* row = cdmSerchDmDataFuncTbl(id);
     if (!row || !row->pRecord || !row->pRecord->pFixed) return 0;
@@ -230,39 +229,6 @@ const CdmCategoryRow cdmFuncTbl[CDM_CATEGORY_COUNT + 1] = {
     {CDM_CAT_END, nullptr, 0, 0},
 };
 #undef CDM_CATEGORY_ROW
-
-// Rows by DM_ bit. Masks per family: Windows 95, 98 and Me, NT 4, 2000 and
-// later.
-const CdmFieldType cdmFieldTypeTbl[16 + 1] = {
-    {DM_ORIENTATION, 7, {3, 3, 3, 3}, 0},
-    {DM_PAPERSIZE, 8, {3, 3, 3, 3}, 0},
-    {DM_SCALE, 11, {3, 3, 3, 3}, 0},
-    {DM_COPIES, 12, {3, 3, 3, 3}, 0},
-    {DM_DEFAULTSOURCE, 13, {3, 3, 3, 3}, 0},
-    {DM_PRINTQUALITY, 20, {3, 3, 3, 3}, 0},
-    {DM_COLOR, 15, {3, 3, 3, 3}, 0},
-    {DM_DUPLEX, 16, {3, 3, 3, 3}, 0},
-    {DM_YRESOLUTION, 21, {3, 3, 3, 3}, 0},
-    {DM_TTOPTION, 17, {3, 3, 3, 3}, 0},
-    {DM_COLLATE, 18, {3, 3, 3, 3}, 0},
-    {DM_FORMNAME, 19, {0, 0, 3, 3}, 0}, // the 9x families have no form names
-    // The colour-management fields: only with ICM available.
-    {DM_ICMMETHOD, 22, {7, 7, 7, 7}, 0},
-    {DM_ICMINTENT, 23, {7, 7, 7, 7}, 0},
-    {DM_MEDIATYPE, 24, {7, 7, 7, 7}, 0},
-    {DM_DITHERTYPE, 25, {7, 7, 7, 7}, 0},
-    {0, 0, {0, 0, 0, 0}, 0},
-};
-
-const char* cdm_OpName(WORD op) {
-    switch (op) {
-#define CDM_OP_NAME(name, value) \
-    case value: return #name;
-        CDM_OP_LIST(CDM_OP_NAME)
-#undef CDM_OP_NAME
-    }
-    return "CDM_OP_?";
-}
 
 const CdmItemRow* cdmSerchDmDataFuncTbl(WORD id) {
     for (const CdmCategoryIndexRow* r = cdmDmDataIdIndex; r->dwCategory != CDM_CAT_END; ++r) {

@@ -1,34 +1,15 @@
 // The item model's tables: for every setting the driver gives a default to,
 // whether the default, the validity check and the select lists come from the
 // model's device description or from the driver itself (an item handler or a
-// fixed value), by operation; the categories the settings are walked in; and
-// the DEVMODE fields the driver supports on each Windows family.
-// Read-only data fixed at compile time, with the lookups over it. It calls
-// no handler and reads no record: that is cdm_defaults, cdm_check, cdm_merge
-// and cdm_constpass.
+// fixed value), by operation; and the categories the settings are walked in.
+// Read-only data fixed at compile time, with the lookups over it. It names
+// the handlers (cdm_handlers, cdm_paper, cdm_public; their calling form is
+// cdm_handlers.h) but calls none but the check of a fixed value, and reads no
+// record: that is cdm_defaults, cdm_check, cdm_merge and cdm_constpass. The
+// DEVMODE fields per Windows family are cdm_public's.
 #pragma once
 
-#include "trv_records.h"
-
-struct CdddHandle;
-
-// ---------------------------------------------------------------- operations
-// What an item handler is asked for; also the bits of an item record's mask.
-#define CDM_OP_LIST(X)                                                                              \
-    X(CDM_OP_DEFAULT, 1)      /* the default value, its type and size into a CdmDefaultParam */       \
-    X(CDM_OP_CHECK, 2)        /* 1 when the current value is valid for this driver (CdmCheckParam) */ \
-    X(CDM_OP_SELECT_INFO, 4)  /* the select list's header: selection method and entry count */       \
-    X(CDM_OP_SELECT_ITEM, 8)  /* one entry of the select list */                                       \
-    X(CDM_OP_PUBLIC_CHECK, 16) /* 1 when an application's value of a public field is acceptable */
-
-enum : WORD {
-#define CDM_OP_ENUM(name, value) name = value,
-    CDM_OP_LIST(CDM_OP_ENUM)
-#undef CDM_OP_ENUM
-};
-#define CDM_OP_ALL 0xFFFF
-// "CDM_OP_CHECK" for 2; "CDM_OP_?" for a value not in the list.
-const char* cdm_OpName(WORD op);
+#include "cdm_handlers.h"
 
 // ---------------------------------------------------------------- categories
 // The walk order of the defaults and constraint passes is by number:
@@ -56,29 +37,6 @@ enum : DWORD {
 #define CDM_KIND_PRINTERDATA 2 // the printer-data record
 
 // ---------------------------------------------------------------- records
-// An item handler: (printer DDD handle, op, DDM id, parameter block of the op)
-// -> 1 done or valid, 0 failed or invalid. The handle may be NULL (the
-// DEVMODE tests of the print-time paths have none); a handler that needs it
-// then fails.
-typedef int (*CdmItemHandler)(CdddHandle* cddd, WORD op, WORD id, void* block);
-
-// Parameter block of CDM_OP_DEFAULT. The handler stores the value (a scalar
-// in the low bytes, or a new global block for a string or LOGFONT, which
-// the caller of the default query frees), its DDMType and its size.
-struct CdmDefaultParam {
-    PrinterData* pd;    // may be NULL
-    LPCWSTR deviceName; // the device name of the defaults pass; may be NULL
-    WORD* type;
-    DWORD_PTR* value;
-    DWORD* size;
-};
-// Parameter block of CDM_OP_CHECK and CDM_OP_PUBLIC_CHECK.
-struct CdmCheckParam {
-    const void* value; // the item as ddm_GetValue read it (a string by its pointer)
-    TRVDEVMODE* dm;    // the record it was read from
-    PrinterData* pd;   // may be NULL
-};
-
 // A value the driver fixes for an item (16 bytes).
 struct CdmFixedValue {
     WORD wFlags;    // CDM_FIXED_HOLDS_VALUE
@@ -139,28 +97,3 @@ int cdmGetDmDataFuncTbl(DWORD category, const CdmItemRow** table, WORD* count, W
 // 1 when the row has a record whose mask holds the op's bit, else 0.
 // (local_IsLocalFuncSupported of the item model.)
 int cdmIsLocalFuncSupported(const CdmItemRow* row, WORD op);
-
-// ---------------------------------------------------------------- DEVMODE fields
-// The Windows families of the field masks, in table order.
-enum : int {
-    CDM_FAMILY_WIN95 = 0,   // osVer code 257
-    CDM_FAMILY_WIN98 = 1,   // 258: Windows 98 and Me
-    CDM_FAMILY_NT4 = 2,     // 513
-    CDM_FAMILY_WIN2000 = 3, // 514: Windows 2000 and later
-    CDM_FAMILY_COUNT = 4,
-};
-// Bits of a family's mask.
-#define CDM_FIELD_DEFAULT 1  // set in the default dmFields
-#define CDM_FIELD_ACCEPTED 2 // taken from an application's DEVMODE
-#define CDM_FIELD_NEEDS_ICM 4 // only with image colour management available
-
-// One DEVMODE field the driver supports (16 bytes).
-struct CdmFieldType {
-    DWORD dwField; // DM_* bit
-    WORD wDdmId;
-    WORD wMask[CDM_FAMILY_COUNT]; // CDM_FIELD_* per family
-    WORD wReserved;               // 0
-};
-static_assert(sizeof(CdmFieldType) == 16, "CdmFieldType");
-// 16 rows, ended by a zero row.
-extern const CdmFieldType cdmFieldTypeTbl[16 + 1];

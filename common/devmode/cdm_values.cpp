@@ -3,7 +3,11 @@
 #include "cdm_values.h"
 
 #include "cnstutil_compare.h"
+#include "ddm_access.h"
+#include "ddm_ids.h"
+#include "dma_catalog.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -35,6 +39,22 @@ int CompareTexts(const BYTE* s, const BYTE* t, DWORD maxBytes) {
         if (!cs) break;
     }
     return CDM_COMPARE_EQUAL;
+}
+
+// The fixed header a DEVMODE must declare before any field is read from it:
+// through dmFields.
+constexpr DWORD kHeaderBytes = offsetof(DEVMODEW, dmFields) + sizeof(DWORD);
+
+// The bytes an item's field takes in its record.
+DWORD FieldBytes(const DMA_ITEM& item) {
+    switch (item.wType) {
+    case DDMTYPE_STRING:
+    case DDMTYPE_LOGFONT: return item.dwMax;
+    case DDMTYPE_SHORT:
+    case DDMTYPE_WORD: return 2;
+    case DDMTYPE_BYTE: return 1;
+    default: return 4;
+    }
 }
 
 } // namespace
@@ -112,3 +132,50 @@ LPWSTR cdmDmConvertStr(WORD type, const void* value, LPWSTR buffer) {
     rec_CopyText(buffer, units, text, units);
     return buffer;
 }
+
+// ---------------------------------------------------------------- items by id
+int cdm_SetValue(WORD id, TRVDEVMODE* dm, PrinterData* pd, DWORD size, WORD type, const DWORD_PTR* value) {
+    if (!value) return 0;
+    DWORD bytes = cdmSetParamSize(value, type, size);
+    return ddm_SetValue(id, dm, pd, type, bytes, value) == DMA_OK;
+}
+
+int cdm_GetNumber(WORD id, TRVDEVMODE* dm, PrinterData* pd, LONG* value) {
+    if (!value) return 0;
+    WORD type = 0;
+    DWORD size = 0;
+    DWORD_PTR v = 0;
+    if (ddm_GetValue(id, dm, pd, &type, &size, &v) != DMA_OK) return 0;
+    if (type == DDMTYPE_STRING || type == DDMTYPE_LOGFONT) return 0; // no number
+    *value = cdmDmConvertINT(type, &v);
+    return 1;
+}
+
+int cdm_SetNumber(WORD id, TRVDEVMODE* dm, PrinterData* pd, LONG value) {
+    const DMA_ITEM* item = nullptr;
+    if (dma_LookupItem(id, nullptr, &item) != DMA_OK) return 0;
+    DWORD_PTR v = (DWORD)value;
+    return cdm_SetValue(id, dm, pd, CDM_SIZE_COMPUTE, item->wType, &v);
+}
+
+int cdm_ChangeFields(TRVDEVMODE* dm, DWORD set, DWORD clear) {
+    LONG fields = 0;
+    if (!cdm_GetNumber(DDM_FIELDS, dm, nullptr, &fields)) return 0;
+    return cdm_SetNumber(DDM_FIELDS, dm, nullptr, (LONG)(((DWORD)fields | set) & ~clear));
+}
+
+// ---------------------------------------------------------------- an application's DEVMODE
+DWORD cdm_DevmodeExtent(const DEVMODEW* dm) {
+    if (!dm || dm->dmSize < kHeaderBytes) return 0;
+    return (DWORD)dm->dmSize + dm->dmDriverExtra;
+}
+
+int cdm_DevmodeHolds(const DEVMODEW* dm, WORD id) {
+    WORD block = 0xFFFF;
+    const DMA_ITEM* item = nullptr;
+    if (!dm || dma_LookupItem(id, &block, &item) != DMA_OK || block != DMA_BLOCK_DEVMODE) return 0;
+    DWORD end = item->dwOffset + FieldBytes(*item);
+    DWORD limit = item->dwOffset < TRV_PUBLIC_SIZE ? dm->dmSize : cdm_DevmodeExtent(dm);
+    return cdm_DevmodeExtent(dm) && end <= limit;
+}
+

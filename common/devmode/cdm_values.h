@@ -1,8 +1,11 @@
 // Typed values of the settings model: a setting's value as a value buffer of
 // the settings access holds it (ddm_GetValue: the value in its first bytes,
 // little-endian, or a string's pointer), widened, narrowed, stored into an
-// item-sized slot, compared and formatted by its DDMType. Pure computation:
-// it reads no record and allocates nothing.
+// item-sized slot, compared and formatted by its DDMType; one item read or
+// written by DDM id as such a value or as a number; and the bytes an
+// application's DEVMODE declares. It knows the settings access and the
+// catalogue only: no item model table, no handler, no device description.
+// It allocates nothing.
 //
 // A value argument points at such a buffer: a scalar is read as wide as its
 // type (1, 2 or 4 bytes), a string (type 6) is the pointer the buffer holds.
@@ -56,3 +59,27 @@ int cdmCompareBounded(WORD type, const void* a, const void* b, DWORD maxBytes);
 // CDM_STR_BUFFER_BYTES bytes. buffer, or NULL for another type or a NULL
 // argument.
 LPWSTR cdmDmConvertStr(WORD type, const void* value, LPWSTR buffer);
+
+// ---------------------------------------------------------------- items by id
+// Writes one item (ddm_SetValue) with the size given, or for CDM_SIZE_COMPUTE
+// cdmSetParamSize's. 1 when the settings access answers DMA_OK, else 0 (also
+// for a NULL value).
+int cdm_SetValue(WORD id, TRVDEVMODE* dm, PrinterData* pd, DWORD size, WORD type, const DWORD_PTR* value);
+// An item read as the number of its presented type (widened by
+// cdmDmConvertINT; a bit item 0 or 1). 1 with *value, 0 when it cannot be read.
+int cdm_GetNumber(WORD id, TRVDEVMODE* dm, PrinterData* pd, LONG* value);
+// Writes a number as the item's stored type. 1 / 0.
+int cdm_SetNumber(WORD id, TRVDEVMODE* dm, PrinterData* pd, LONG value);
+// dmFields (DDM 6) gains `set` and loses `clear`. 1 / 0.
+int cdm_ChangeFields(TRVDEVMODE* dm, DWORD set, DWORD clear);
+
+// ---------------------------------------------------------------- an application's DEVMODE
+// An application's DEVMODE is outside input. What it declares, dmSize (its
+// public part) and dmDriverExtra (what follows), is taken as its size.
+// The bytes an application's DEVMODE declares (dmSize + dmDriverExtra); 0
+// for NULL or a dmSize that does not cover the fixed header through dmFields.
+DWORD cdm_DevmodeExtent(const DEVMODEW* dm);
+// 1 when the item's field (block 0) lies within what the DEVMODE declares:
+// a public field within dmSize, a private one within the extent. 0 for NULL,
+// an item of another block or not in the catalogue.
+int cdm_DevmodeHolds(const DEVMODEW* dm, WORD id);

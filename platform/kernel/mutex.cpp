@@ -212,9 +212,8 @@ DWORD Acquire(MutexState& s, DWORD milliseconds) {
 
 } // namespace
 
-WINBASEAPI HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL bInitialOwner, LPCWSTR lpName) {
+WINBASEAPI HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL bInitialOwner, LPCWSTR lpName) {
     PLAT_FAULT_POINT(nullptr);
-    (void)lpMutexAttributes;
     bool existed = false;
     std::shared_ptr<MutexState> state;
     if (lpName && *lpName) {
@@ -231,10 +230,8 @@ WINBASEAPI HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES lpMutexAttributes, B
     return h;
 }
 
-WINBASEAPI HANDLE WINAPI OpenMutexW(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCWSTR lpName) {
+WINBASEAPI HANDLE WINAPI OpenMutexW(DWORD, BOOL, LPCWSTR lpName) {
     PLAT_FAULT_POINT(nullptr);
-    (void)dwDesiredAccess;
-    (void)bInheritHandle;
     if (!lpName || !*lpName) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;

@@ -1,8 +1,7 @@
 // Validity in the item model: a table of application DEVMODEs (the driver's
 // own, another model's, a foreign driver's, short, oversized and garbage)
 // through the own-DEVMODE tests, one item checked by the driver's rule or
-// the description, the public fields' check, and the fields of each
-// Windows family.
+// the description, and the public fields' check.
 #include "cdm_testbed.h"
 
 #include "cdm_check.h"
@@ -198,40 +197,6 @@ TEST_F(CdmCheckTest, PublicFieldsAreCheckedWithinWhatTheDevmodeDeclares) {
     EXPECT_EQ(cdm_DevmodeExtent(inExtra.get()), 180u);
     AppDevmode header(74, 0);
     EXPECT_EQ(cdm_DevmodeExtent(header.get()), 0u) << "dmFields not declared";
-}
-
-TEST_F(CdmCheckTest, FieldsFollowTheWindowsFamilyAndColourManagement) {
-    constexpr DWORD kBase = DM_ORIENTATION | DM_PAPERSIZE | DM_SCALE | DM_COPIES | DM_DEFAULTSOURCE |
-                            DM_PRINTQUALITY | DM_COLOR | DM_DUPLEX | DM_YRESOLUTION | DM_TTOPTION | DM_COLLATE;
-    constexpr DWORD kIcm = DM_ICMMETHOD | DM_ICMINTENT | DM_MEDIATYPE | DM_DITHERTYPE;
-    struct Case {
-        const char* what;
-        DWORD major, minor, platform;
-        int ok;
-        DWORD color, mono; // CDM_FIELD_DEFAULT and CDM_FIELD_ACCEPTED alike
-    } cases[] = {
-        {"Windows 95", 4, 0, VER_PLATFORM_WIN32_WINDOWS, 1, kBase, kBase}, // no form names, no ICM
-        {"Windows 98", 4, 10, VER_PLATFORM_WIN32_WINDOWS, 1, kBase | kIcm, kBase},
-        {"NT 4", 4, 0, VER_PLATFORM_WIN32_NT, 1, kBase | DM_FORMNAME, kBase | DM_FORMNAME},
-        {"Windows XP", 5, 1, VER_PLATFORM_WIN32_NT, 1, kBase | DM_FORMNAME | kIcm, kBase | DM_FORMNAME},
-        {"NT 3.51", 3, 51, VER_PLATFORM_WIN32_NT, 0, 0, 0},
-    };
-    for (const Case& c : cases) {
-        plat_SetVersion(c.major, c.minor, 1000, c.platform, u"");
-        for (WORD mask : {(WORD)CDM_FIELD_DEFAULT, (WORD)CDM_FIELD_ACCEPTED}) {
-            DWORD fields = mrltest::kPoison;
-            EXPECT_EQ(cdmGetFields(color_, &fields, mask), c.ok) << c.what;
-            if (c.ok) {
-                EXPECT_EQ(fields, c.color) << c.what << " colour, mask " << mask;
-            }
-            fields = mrltest::kPoison;
-            EXPECT_EQ(cdmGetFields(mono_, &fields, mask), c.ok) << c.what;
-            if (c.ok) {
-                EXPECT_EQ(fields, c.mono) << c.what << " mono, mask " << mask;
-            }
-        }
-    }
-    EXPECT_EQ(cdmGetFields(color_, nullptr, CDM_FIELD_DEFAULT), 0);
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 // The merge of application DEVMODEs into the driver's: a table of them (the
 // driver's own, a foreign driver's, short, oversized, garbage), each in a
 // buffer of exactly the size it declares, and the file paths an own
-// DEVMODE may and may not bring in.
-#include "cdm_testbed.h"
+// DEVMODE may and may not bring in; and the chain of adjustments after the
+// merge (default source, paper, resolution, colour, fonts, scale, input
+// bin), with its failure leaving the steps before it applied.
+#include "cdm_papermodel.h"
 
 #include "cdm_check.h"
 #include "cdm_merge.h"
@@ -227,5 +229,94 @@ TEST_F(CdmMergeTest, AnOwnDevmodeBringsInOnlyPathsTheDriverRegistered) {
         }
     }
 }
+
+// The adjustments, on the paper model's printer with its defaults.
+namespace adjust {
+
+using cdmtest::Foreign; // the paper model's application DEVMODEs
+using CdmMergeAdjustTest = PaperModelTest;
+
+TEST_F(CdmMergeAdjustTest, AfterAMergePublicFieldsStayInStepWithPrivateSettings) {
+    struct Case {
+        const char* what;
+        std::function<AppDevmode*(PaperModelTest*)> make;
+        Items target; // set in the target before the merge
+        WORD op;
+        Items after;
+        DWORD set, clear; // the target's dmFields against the target's before
+    } cases[] = {
+        {"ours: colour, fonts, colour matching and scale follow its private part",
+         [](PaperModelTest* t) {
+             TRVDEVMODE dm = t->defaults_;
+             PutAll({{270, 1}, {345, 1}, {17, 1}, {292, 0}, {293, 3}, {1324, 1}, {11, 80}}, &dm);
+             return new AppDevmode(dm, TRV_DEVMODE_SIZE);
+         },
+         {{15, 2}, {22, 1}}, CDM_OP_PUBLIC_CHECK, {{15, 1}, {292, 1}, {22, 2}, {11, 80}}, DM_SCALE, 0},
+        {"a scale without application zoom loses DM_SCALE",
+         [](PaperModelTest*) { return Foreign(DM_SCALE, {{11, 80}}); }, {{1324, 0}}, CDM_OP_PUBLIC_CHECK, {{11, 80}},
+         0, DM_SCALE},
+        {"300 dpi under the public check: taken, the font threshold cleared",
+         [](PaperModelTest*) { return Foreign(DM_PRINTQUALITY, {{20, 300}}); }, {{346, 1}}, CDM_OP_PUBLIC_CHECK,
+         {{20, 300}, {21, 300}, {346, 0}}, 0, 0},
+        {"300 dpi under the ordinary check: not the model's",
+         [](PaperModelTest*) { return Foreign(DM_PRINTQUALITY | DM_YRESOLUTION, {{14, 0x012C012C}}); },
+         {{346, 1}}, CDM_OP_CHECK, {{14, 0x02580258}, {346, 1}}, 0, 0},
+        {"1200 dpi under the ordinary check",
+         [](PaperModelTest*) { return Foreign(DM_PRINTQUALITY | DM_YRESOLUTION, {{14, 0x04B004B0}}); },
+         {{346, 1}}, CDM_OP_CHECK, {{14, 0x04B004B0}, {346, 1}}, 0, 0},
+        {"a device resolution code is not a resolution",
+         [](PaperModelTest*) { return Foreign(DM_PRINTQUALITY, {{20, -4}}); }, {}, CDM_OP_PUBLIC_CHECK,
+         {{14, 0x02580258}}, 0, 0},
+        {"a paper", [](PaperModelTest*) { return Foreign(DM_PAPERSIZE, {{8, 1}}); }, {}, CDM_OP_PUBLIC_CHECK,
+         {{8, 1}, {9, 2794}, {10, 2159}}, 0, 0},
+        {"no default source, input bin by source",
+         [](PaperModelTest*) { return Foreign(DM_COPIES, {{12, 2}}); }, {{13, 0}, {265, 258}}, CDM_OP_PUBLIC_CHECK,
+         {{13, DMBIN_AUTO}, {12, 2}}, 0, 0},
+        {"no default source, another input bin",
+         [](PaperModelTest*) { return Foreign(DM_DEFAULTSOURCE, {{13, 0}}); }, {{13, 0}, {265, 3}},
+         CDM_OP_PUBLIC_CHECK, {{13, DMBIN_FORMSOURCE}}, 0, 0},
+        {"a default source reaches the linked input bin",
+         [](PaperModelTest*) { return Foreign(DM_DEFAULTSOURCE, {{13, 4}}); }, {{457, 1}, {265, 3}},
+         CDM_OP_PUBLIC_CHECK, {{13, 4}, {265, 4}}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<AppDevmode> d(c.make(this));
+        TRVDEVMODE target = defaults_;
+        PutAll(c.target, &target);
+        DWORD before = target.dmPublic.dmFields;
+        CdmModifyRequest r = {model_, &target, d->get(), pd_.get(), printer_, c.op};
+        EXPECT_EQ(cdm_ModifyDevmode(&r), 1) << c.what;
+        ExpectAll(c.after, &target, c.what);
+        if (c.set || c.clear) {
+            EXPECT_EQ(target.dmPublic.dmFields, (before | c.set) & ~c.clear) << c.what;
+        }
+    }
+    TRVDEVMODE target = defaults_;
+    std::unique_ptr<AppDevmode> letter(Foreign(DM_PAPERSIZE, {{8, 1}}));
+    CdmModifyRequest r = {model_, &target, letter->get(), pd_.get(), printer_, CDM_OP_PUBLIC_CHECK};
+    ASSERT_EQ(cdm_ModifyDevmode(&r), 1);
+    EXPECT_EQ(String(DDM_FORMNAME, &target, nullptr), "Letter") << "the paper's form name goes with it";
+}
+
+TEST_F(CdmMergeAdjustTest, TheChainStopsAtItsFirstFailingStep) {
+    std::unique_ptr<AppDevmode> d(Foreign(DM_PRINTQUALITY, {{20, 300}}));
+    TRVDEVMODE target = defaults_;
+    PutAll({{13, 0}, {265, 3}, {270, 1}, {345, 1}}, &target);
+    // An op that is no check fails the resolution step; the default source
+    // before it is fixed, dmColor after it is not.
+    EXPECT_EQ(cdmAdjustMergedDevmode(model_, &target, d->get(), pd_.get(), printer_, DM_PRINTQUALITY,
+                                     DM_PRINTQUALITY, CDM_OP_SELECT_INFO),
+              0);
+    ExpectAll({{13, DMBIN_FORMSOURCE}, {15, 2}, {20, 600}}, &target, "stopped");
+    // Resolution fields not shared: the step is not run and the chain ends.
+    EXPECT_EQ(cdmAdjustMergedDevmode(model_, &target, d->get(), pd_.get(), printer_, DM_COPIES, DM_PRINTQUALITY,
+                                     CDM_OP_SELECT_INFO),
+              1);
+    ExpectAll({{15, 1}, {20, 600}}, &target, "completed");
+    EXPECT_EQ(cdmAdjustMergedDevmode(model_, nullptr, d->get(), pd_.get(), printer_, 0, 0, CDM_OP_CHECK), 0);
+    EXPECT_EQ(cdmAdjustMergedDevmode(model_, &target, nullptr, pd_.get(), printer_, 0, 0, CDM_OP_CHECK), 0);
+}
+
+} // namespace adjust
 
 } // namespace

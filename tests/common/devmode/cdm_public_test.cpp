@@ -1,16 +1,14 @@
-// Settings kept in step with the public DEVMODE fields: each partner rule as
-// a table of items before and after; the fixed stamp colours; and the chain
-// of adjustments after an application's DEVMODE was merged (default source,
-// paper, resolution, colour, fonts, scale, input bin), with its failure
-// leaving the steps before it applied.
+// The public DEVMODE fields: each partner rule of the settings kept in step
+// as a table of items before and after; the fixed stamp colours; the fields
+// of each Windows family; and the colour default, which asks the defaults
+// query for two other items' defaults.
 #include "cdm_papermodel.h"
 
-#include "cdm_handlers.h"
-#include "cdm_merge.h"
 #include "cdm_public.h"
 #include "ddm_ids.h"
 
 #include <functional>
+#include <vector>
 
 using namespace cdmtest;
 using mrltest::kPoison;
@@ -103,85 +101,96 @@ TEST_F(CdmPublicTest, StampColoursAreFixedForSelectionsOneToSeven) {
     EXPECT_EQ(cdmStampColorGet(3, nullptr, -1), 0);
 }
 
-TEST_F(CdmPublicTest, AfterAMergePublicFieldsStayInStepWithPrivateSettings) {
+// The colour and the monochrome sample model.
+class CdmFieldsTest : public CdmTest {
+protected:
+    void SetUp() override {
+        CdmTest::SetUp();
+        color_ = OpenColor();
+        mono_ = OpenMono();
+        ASSERT_TRUE(color_ && mono_);
+    }
+    CdddHandle* color_ = nullptr;
+    CdddHandle* mono_ = nullptr;
+};
+
+TEST_F(CdmFieldsTest, FieldsFollowTheWindowsFamilyAndColourManagement) {
+    constexpr DWORD kBase = DM_ORIENTATION | DM_PAPERSIZE | DM_SCALE | DM_COPIES | DM_DEFAULTSOURCE |
+                            DM_PRINTQUALITY | DM_COLOR | DM_DUPLEX | DM_YRESOLUTION | DM_TTOPTION | DM_COLLATE;
+    constexpr DWORD kIcm = DM_ICMMETHOD | DM_ICMINTENT | DM_MEDIATYPE | DM_DITHERTYPE;
     struct Case {
         const char* what;
-        std::function<AppDevmode*(PaperModelTest*)> make;
-        Items target; // set in the target before the merge
-        WORD op;
-        Items after;
-        DWORD set, clear; // the target's dmFields against the target's before
+        DWORD major, minor, platform;
+        int ok;
+        DWORD color, mono; // CDM_FIELD_DEFAULT and CDM_FIELD_ACCEPTED alike
     } cases[] = {
-        {"ours: colour, fonts, colour matching and scale follow its private part",
-         [](PaperModelTest* t) {
-             TRVDEVMODE dm = t->defaults_;
-             PutAll({{270, 1}, {345, 1}, {17, 1}, {292, 0}, {293, 3}, {1324, 1}, {11, 80}}, &dm);
-             return new AppDevmode(dm, TRV_DEVMODE_SIZE);
-         },
-         {{15, 2}, {22, 1}}, CDM_OP_PUBLIC_CHECK, {{15, 1}, {292, 1}, {22, 2}, {11, 80}}, DM_SCALE, 0},
-        {"a scale without application zoom loses DM_SCALE",
-         [](PaperModelTest*) { return Foreign(DM_SCALE, {{11, 80}}); }, {{1324, 0}}, CDM_OP_PUBLIC_CHECK, {{11, 80}},
-         0, DM_SCALE},
-        {"300 dpi under the public check: taken, the font threshold cleared",
-         [](PaperModelTest*) { return Foreign(DM_PRINTQUALITY, {{20, 300}}); }, {{346, 1}}, CDM_OP_PUBLIC_CHECK,
-         {{20, 300}, {21, 300}, {346, 0}}, 0, 0},
-        {"300 dpi under the ordinary check: not the model's",
-         [](PaperModelTest*) { return Foreign(DM_PRINTQUALITY | DM_YRESOLUTION, {{14, 0x012C012C}}); },
-         {{346, 1}}, CDM_OP_CHECK, {{14, 0x02580258}, {346, 1}}, 0, 0},
-        {"1200 dpi under the ordinary check",
-         [](PaperModelTest*) { return Foreign(DM_PRINTQUALITY | DM_YRESOLUTION, {{14, 0x04B004B0}}); },
-         {{346, 1}}, CDM_OP_CHECK, {{14, 0x04B004B0}, {346, 1}}, 0, 0},
-        {"a device resolution code is not a resolution",
-         [](PaperModelTest*) { return Foreign(DM_PRINTQUALITY, {{20, -4}}); }, {}, CDM_OP_PUBLIC_CHECK,
-         {{14, 0x02580258}}, 0, 0},
-        {"a paper", [](PaperModelTest*) { return Foreign(DM_PAPERSIZE, {{8, 1}}); }, {}, CDM_OP_PUBLIC_CHECK,
-         {{8, 1}, {9, 2794}, {10, 2159}}, 0, 0},
-        {"no default source, input bin by source",
-         [](PaperModelTest*) { return Foreign(DM_COPIES, {{12, 2}}); }, {{13, 0}, {265, 258}}, CDM_OP_PUBLIC_CHECK,
-         {{13, DMBIN_AUTO}, {12, 2}}, 0, 0},
-        {"no default source, another input bin",
-         [](PaperModelTest*) { return Foreign(DM_DEFAULTSOURCE, {{13, 0}}); }, {{13, 0}, {265, 3}},
-         CDM_OP_PUBLIC_CHECK, {{13, DMBIN_FORMSOURCE}}, 0, 0},
-        {"a default source reaches the linked input bin",
-         [](PaperModelTest*) { return Foreign(DM_DEFAULTSOURCE, {{13, 4}}); }, {{457, 1}, {265, 3}},
-         CDM_OP_PUBLIC_CHECK, {{13, 4}, {265, 4}}, 0, 0},
+        {"Windows 95", 4, 0, VER_PLATFORM_WIN32_WINDOWS, 1, kBase, kBase}, // no form names, no ICM
+        {"Windows 98", 4, 10, VER_PLATFORM_WIN32_WINDOWS, 1, kBase | kIcm, kBase},
+        {"NT 4", 4, 0, VER_PLATFORM_WIN32_NT, 1, kBase | DM_FORMNAME, kBase | DM_FORMNAME},
+        {"Windows XP", 5, 1, VER_PLATFORM_WIN32_NT, 1, kBase | DM_FORMNAME | kIcm, kBase | DM_FORMNAME},
+        {"NT 3.51", 3, 51, VER_PLATFORM_WIN32_NT, 0, 0, 0},
     };
     for (const Case& c : cases) {
-        std::unique_ptr<AppDevmode> d(c.make(this));
-        TRVDEVMODE target = defaults_;
-        PutAll(c.target, &target);
-        DWORD before = target.dmPublic.dmFields;
-        CdmModifyRequest r = {model_, &target, d->get(), pd_.get(), printer_, c.op};
-        EXPECT_EQ(cdm_ModifyDevmode(&r), 1) << c.what;
-        ExpectAll(c.after, &target, c.what);
-        if (c.set || c.clear) {
-            EXPECT_EQ(target.dmPublic.dmFields, (before | c.set) & ~c.clear) << c.what;
+        plat_SetVersion(c.major, c.minor, 1000, c.platform, u"");
+        for (WORD mask : {(WORD)CDM_FIELD_DEFAULT, (WORD)CDM_FIELD_ACCEPTED}) {
+            DWORD fields = mrltest::kPoison;
+            EXPECT_EQ(cdmGetFields(color_, &fields, mask), c.ok) << c.what;
+            if (c.ok) {
+                EXPECT_EQ(fields, c.color) << c.what << " colour, mask " << mask;
+            }
+            fields = mrltest::kPoison;
+            EXPECT_EQ(cdmGetFields(mono_, &fields, mask), c.ok) << c.what;
+            if (c.ok) {
+                EXPECT_EQ(fields, c.mono) << c.what << " mono, mask " << mask;
+            }
         }
     }
-    TRVDEVMODE target = defaults_;
-    std::unique_ptr<AppDevmode> letter(Foreign(DM_PAPERSIZE, {{8, 1}}));
-    CdmModifyRequest r = {model_, &target, letter->get(), pd_.get(), printer_, CDM_OP_PUBLIC_CHECK};
-    ASSERT_EQ(cdm_ModifyDevmode(&r), 1);
-    EXPECT_EQ(String(DDM_FORMNAME, &target, nullptr), "Letter") << "the paper's form name goes with it";
+    EXPECT_EQ(cdmGetFields(color_, nullptr, CDM_FIELD_DEFAULT), 0);
 }
 
-TEST_F(CdmPublicTest, TheChainStopsAtItsFirstFailingStep) {
-    std::unique_ptr<AppDevmode> d(Foreign(DM_PRINTQUALITY, {{20, 300}}));
-    TRVDEVMODE target = defaults_;
-    PutAll({{13, 0}, {265, 3}, {270, 1}, {345, 1}}, &target);
-    // An op that is no check fails the resolution step; the default source
-    // before it is fixed, dmColor after it is not.
-    EXPECT_EQ(cdmAdjustMergedDevmode(model_, &target, d->get(), pd_.get(), printer_, DM_PRINTQUALITY,
-                                     DM_PRINTQUALITY, CDM_OP_SELECT_INFO),
-              0);
-    ExpectAll({{13, DMBIN_FORMSOURCE}, {15, 2}, {20, 600}}, &target, "stopped");
-    // Resolution fields not shared: the step is not run and the chain ends.
-    EXPECT_EQ(cdmAdjustMergedDevmode(model_, &target, d->get(), pd_.get(), printer_, DM_COPIES, DM_PRINTQUALITY,
-                                     CDM_OP_SELECT_INFO),
-              1);
-    ExpectAll({{15, 1}, {20, 600}}, &target, "completed");
-    EXPECT_EQ(cdmAdjustMergedDevmode(model_, nullptr, d->get(), pd_.get(), printer_, 0, 0, CDM_OP_CHECK), 0);
-    EXPECT_EQ(cdmAdjustMergedDevmode(model_, &target, nullptr, pd_.get(), printer_, 0, 0, CDM_OP_CHECK), 0);
+// The other defaults the colour default asks for, answered by the test.
+struct OtherDefaults {
+    static LONG mode, capability; // -1: no default
+    static std::vector<WORD> asked;
+    static int Answer(CdddHandle*, PrinterData*, WORD id, LONG* value) {
+        asked.push_back(id);
+        LONG v = id == DDM_COLORMODE ? mode : id == DDM_COLOR_CAPABILITY ? capability : -1;
+        if (v < 0) return 0;
+        *value = v;
+        return 1;
+    }
+};
+LONG OtherDefaults::mode, OtherDefaults::capability;
+std::vector<WORD> OtherDefaults::asked;
+
+TEST(CdmColorDefaultTest, MonochromeOnlyWhenBothOtherDefaultsAreOne) {
+    struct Case {
+        const char* what;
+        bool callback;
+        LONG mode, capability;
+        LONG color;
+        std::vector<WORD> asked;
+    } cases[] = {
+        {"no callback: no other default is known", false, 1, 1, DMCOLOR_COLOR, {}},
+        {"both 1", true, 1, 1, DMCOLOR_MONOCHROME, {DDM_COLORMODE, DDM_COLOR_CAPABILITY}},
+        {"colour mode 2", true, 2, 1, DMCOLOR_COLOR, {DDM_COLORMODE}},
+        {"capability 2", true, 1, 2, DMCOLOR_COLOR, {DDM_COLORMODE, DDM_COLOR_CAPABILITY}},
+        {"no capability default", true, 1, -1, DMCOLOR_COLOR, {DDM_COLORMODE, DDM_COLOR_CAPABILITY}},
+    };
+    for (const Case& c : cases) {
+        OtherDefaults::mode = c.mode;
+        OtherDefaults::capability = c.capability;
+        OtherDefaults::asked.clear();
+        WORD type = (WORD)kPoison;
+        DWORD_PTR value = kPoison;
+        DWORD size = kPoison;
+        CdmDefaultParam param = {nullptr, nullptr, &type, &value, &size, c.callback ? OtherDefaults::Answer : nullptr};
+        EXPECT_EQ(cdmColor(nullptr, CDM_OP_DEFAULT, DDM_COLOR, &param), 1) << c.what;
+        EXPECT_EQ(value, (DWORD_PTR)c.color) << c.what;
+        EXPECT_EQ(type, DDMTYPE_SHORT) << c.what;
+        EXPECT_EQ(size, 2u) << c.what;
+        EXPECT_EQ(OtherDefaults::asked, c.asked) << c.what;
+    }
 }
 
 } // namespace
