@@ -5,6 +5,7 @@
 // records and related items, the ChangedIdList, the re-evaluation filter, and
 // malformed rules refused cleanly.
 #include "cddd_testbed.h"
+#include "cnstutil_compare.h"
 #include "const_eval.h"
 #include "dma_catalog.h"
 
@@ -292,6 +293,27 @@ TEST_F(ConstEvalTest, AChangeRuleFiresWhenTheSettingIsChangedToItsValue) {
         EXPECT_EQ(o.status, CNST_OK);
         EXPECT_TRUE(o.fired8.empty()) << "without a value under test, with collate " << current;
     }
+}
+
+// Whether a setting already holds the value under test: its current value
+// compared with it; an item that cannot be read, or no value, is no answer.
+TEST_F(ConstEvalTest, ASettingHoldsTheValueUnderTestOrNot) {
+    OpenRules();
+    Put(18, 1);
+    ConstSettings settings{cddd_, dm_.get(), pd_.get(), nullptr};
+    DWORD_PTR one = 1, zero = 0;
+    struct Case {
+        const char* what;
+        ConstValue value;
+        WORD expected;
+    } cases[] = {
+        {"the value it holds", {18, DDMTYPE_SHORT, &one}, CNST_TRUE},
+        {"another value", {18, DDMTYPE_SHORT, &zero}, CNST_FALSE},
+        {"no value", {18, DDMTYPE_SHORT, nullptr}, CNST_ERR_ARGS},
+        {"an id of no range", {0, DDMTYPE_SHORT, &one}, CNST_ERR_ARGS},
+    };
+    for (const Case& c : cases) EXPECT_EQ(cnstUtil_IsDevmodeUpdated(&settings, &c.value), c.expected) << c.what;
+    EXPECT_EQ(cnstUtil_IsDevmodeUpdated(nullptr, &cases[0].value), CNST_ERR_ARGS);
 }
 
 // ---------------------------------------------------------------- guarded values and condition values

@@ -53,6 +53,11 @@ TEST_F(XlStreamTest, ByteExamples) {
         {"embedded data of 256 bytes", [](PDEV* p) { return xl_embeddeddata_hdr(p, 256); },
          B({0xFA, 0x00, 0x01, 0x00, 0x00})},
         {"attribute id above 255", [](PDEV* p) { return xl_attribute(p, 0x1234); }, B({0xF9, 0x34, 0x12})},
+        // The raw writers add no tag: little-endian numbers and bytes as given.
+        {"raw uint16", [](PDEV* p) { return xlputuint16(p, 0x1234); }, B({0x34, 0x12})},
+        {"raw uint32", [](PDEV* p) { return xlputuint32(p, 0x12345678); }, B({0x78, 0x56, 0x34, 0x12})},
+        {"raw bytes", [](PDEV* p) { return xlputbulkdata(p, 3, "a\0b"); }, B({'a', 0, 'b'})},
+        {"no raw bytes", [](PDEV* p) { return xlputbulkdata(p, 0, nullptr); }, ""},
         {"SetCursor (10, 200)", [](PDEV* p) { return xl_setcursor(p, 10, 200); },
          B({0xD0, 0x0A, 0xC8, 0xF8, 0x4C, 0x6B})},
         {"SetCursor (10, -1)", [](PDEV* p) { return xl_setcursor(p, 10, -1); },
