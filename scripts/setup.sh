@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ cpp python3
-  libgtest-dev libbenchmark-dev
+  libgtest-dev libbenchmark-dev libpng-dev
   libjpeg62-turbo-dev
   binutils-mingw-w64-x86-64
   clang libclang-rt-dev

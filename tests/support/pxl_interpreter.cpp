@@ -1,10 +1,13 @@
-// Runs check-pxl on a temporary file holding the job and reads its report.
+// Runs check-pxl on a temporary file holding the job and reads its report,
+// and the PNG pages it draws when asked for (libpng's simplified reader).
 #include "pxl_interpreter.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <png.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +31,23 @@ std::string Quoted(const std::string& s) {
     return q + "'";
 }
 
+// A PNG page read as grey; false when the file cannot be read.
+bool ReadPage(const std::string& file, Page* page) {
+    png_image image;
+    memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, file.c_str())) return false;
+    image.format = PNG_FORMAT_GRAY;
+    page->width = (int)image.width;
+    page->height = (int)image.height;
+    page->grey.assign(PNG_IMAGE_SIZE(image), 255);
+    if (!png_image_finish_read(&image, nullptr, page->grey.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::string CheckerPath() {
@@ -42,7 +62,7 @@ std::string MissingMessage() {
            ": the stream is checked by the decoder only (set MRL_PCLXL_CHECK to check-pxl to render it)";
 }
 
-Result Check(const std::string& job) {
+Result Check(const std::string& job, int dpi) {
     Result r;
     std::string checker = CheckerPath();
     if (checker.empty()) {
@@ -57,7 +77,10 @@ Result Check(const std::string& job) {
         std::ofstream out(file, std::ios::binary);
         out.write(job.data(), (std::streamsize)job.size());
     }
-    std::string cmd = Quoted(checker) + " " + Quoted(file.string()) + " 2>&1";
+    const std::string prefix = file.string() + "-page";
+    std::string cmd = Quoted(checker) + " " + Quoted(file.string());
+    if (dpi > 0) cmd += " " + Quoted(prefix) + " " + std::to_string(dpi);
+    cmd += " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     if (p) {
         char buf[512];
@@ -72,6 +95,17 @@ Result Check(const std::string& job) {
     fs::remove(file, ec);
     while (!r.output.empty() && (r.output.back() == '\n' || r.output.back() == '\r')) r.output.pop_back();
     if (r.ok && std::sscanf(r.output.c_str(), "ok %d pages", &r.pages) != 1) r.ok = false;
+    for (int n = 1; dpi > 0 && n <= r.pages; ++n) {
+        char suffix[16];
+        snprintf(suffix, sizeof suffix, "-%03d.png", n);
+        Page page;
+        if (r.ok && !ReadPage(prefix + suffix, &page)) {
+            r.ok = false;
+            r.output += "; page " + std::to_string(n) + " cannot be read";
+        }
+        fs::remove(prefix + suffix, ec);
+        r.drawn.push_back(std::move(page));
+    }
     return r;
 }
 

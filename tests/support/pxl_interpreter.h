@@ -10,7 +10,9 @@
 // A fresh clone has neither, and tests then skip with a message.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace mrltest {
 namespace pxl {
@@ -20,15 +22,29 @@ std::string CheckerPath();
 // Why there is no checker, for the skip message.
 std::string MissingMessage();
 
+// One drawn page in grey: 0 black to 255 white, rows from the top.
+struct Page {
+    int width = 0, height = 0;
+    std::vector<uint8_t> grey; // width x height
+    // The level at a pixel; white outside the page.
+    int At(int x, int y) const {
+        return x < 0 || y < 0 || x >= width || y >= height ? 255 : grey[(size_t)y * width + x];
+    }
+    bool Dark(int x, int y) const { return At(x, y) < 128; }
+};
+
 struct Result {
     bool ok = false;      // the interpreter drew the job without a PCL XL error
     int pages = 0;        // pages drawn
     std::string output;   // the checker's report ("ok 1 pages" or the error)
+    std::vector<Page> drawn; // the pages as pixels, when rendered at a resolution
 };
 
 // Renders a whole job (PJL and the universal exit allowed, or the stream
-// header line and operators alone). Needs CheckerPath().
-Result Check(const std::string& job);
+// header line and operators alone). Needs CheckerPath(). With dpi above 0
+// the pages are also drawn at that resolution into `drawn`; a page that
+// cannot be read makes the result not ok.
+Result Check(const std::string& job, int dpi = 0);
 
 } // namespace pxl
 } // namespace mrltest

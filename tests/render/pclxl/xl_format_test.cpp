@@ -335,4 +335,68 @@ TEST_F(XlFormatTest, AWholeJobOfEveryCaseIsDrawn) {
     EXPECT_EQ(r.pages, 1) << r.output;
 }
 
+// What reaches the paper: a box on the page and the same box under the
+// fallback scale are outlined equally wide and where their coordinates say,
+// and a dash style of more than 20 entries still draws dashes. 40,000 units
+// an inch drawn at 100 dpi: 400 units a pixel.
+TEST_F(XlFormatTest, TheDrawnPageShowsThePensWidthWhereThePathsSay) {
+    const char header[] = ") HP-PCL XL;2;1;pixels\n";
+    ASSERT_EQ(xlputbulkdata(pdev(), sizeof header - 1, header), 0);
+    ASSERT_EQ(xl_beginsession(pdev(), 40000, 40000, 0, 3), 0);
+    ASSERT_EQ(xl_opendatasource(pdev(), 0, 0), 0);
+    ASSERT_EQ(xl_beginpage(pdev(), 0, 1, 2, 0, 0, 0, "", XL_PAGE_OMIT, XL_PAGE_OMIT, XL_PAGE_OMIT, XL_PAGE_OMIT),
+              0);
+    xl_initcgs(pdev());
+    ASSERT_EQ(xl_setcolorspace_simple(pdev(), 1), 0);
+    ASSERT_EQ(xl_setbrushsource_null(pdev()), 0);
+    ASSERT_EQ(xl_setpensource_gray(pdev(), 0), 0);
+    ASSERT_EQ(xl_setpenwidth(pdev(), 4000), 0);                   // 10 pixels
+    ASSERT_EQ(xl_rectangle(pdev(), 40000, 40000, 60000, 60000), 0);   // x and y 100-150 px
+    ASSERT_EQ(xl_rectangle(pdev(), 120000, 40000, 200000, 60000), 0); // x 300-500: wider than 16 bits
+    std::vector<WORD> dashes(24, 4000);                          // 10 pixels on, 10 off
+    ASSERT_EQ(xl_setlinedash_dash(pdev(), (DWORD)dashes.size(), dashes.data(), 0), 0);
+    ASSERT_EQ(xl_newpath(pdev()), 0);
+    ASSERT_EQ(xl_setcursor(pdev(), 8000, 20000), 0);             // x 20, y 50 px
+    ASSERT_EQ(xl_linepath_single(pdev(), 60000, 20000), 0);
+    ASSERT_EQ(xl_paintpath(pdev()), 0);
+    ASSERT_EQ(xl_endpage(pdev(), 1), 0);
+    ASSERT_EQ(xl_closedatasource(pdev()), 0);
+    ASSERT_EQ(xl_endsession(pdev()), 0);
+    std::string job = Take();
+    xl::Stream s = xl::DecodeStream(job);
+    ASSERT_TRUE(s.ok) << s.error;
+    ASSERT_GT(s.count("SetPageScale"), 0u) << "the second box takes the fallback scale";
+
+    MRL_SKIP_WITHOUT_PCLXL_INTERPRETER();
+    pxl::Result r = pxl::Check(job, 100);
+    ASSERT_TRUE(r.ok) << r.output;
+    ASSERT_EQ(r.pages, 1) << r.output;
+    const pxl::Page& page = r.drawn[0];
+
+    // The dark run across a box's left edge, on the row through its middle.
+    struct Run {
+        int first = -1, width = 0;
+    };
+    auto EdgeRun = [&](int from, int to, int y) {
+        Run run;
+        for (int x = from; x < to; ++x) {
+            if (!page.Dark(x, y)) continue;
+            if (run.first < 0) run.first = x;
+            ++run.width;
+        }
+        return run;
+    };
+    Run plain = EdgeRun(60, 125, 125), scaled = EdgeRun(260, 350, 125);
+    EXPECT_NEAR(plain.first, 95, 1) << "the outline is centred on the path";
+    EXPECT_NEAR(plain.width, 10, 1);
+    EXPECT_NEAR(scaled.first, 295, 1) << "the scaled box lies where its coordinates say";
+    EXPECT_NEAR(scaled.width, plain.width, 1) << "the fallback scale leaves the outline's width alone";
+    EXPECT_FALSE(page.Dark(125, 125)) << "the boxes are not filled";
+
+    // The dashed line: dark and light in turns of about 10 pixels.
+    int turns = 0;
+    for (int x = 25; x < 145; ++x) turns += page.Dark(x, 50) != page.Dark(x + 1, 50);
+    EXPECT_NEAR(turns, 12, 2) << "a dash every 20 pixels along 120";
+}
+
 } // namespace
