@@ -22,7 +22,6 @@ mkdir -p "$dir"
 CC=clang CXX=clang++ cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMRL_FUZZ=ON \
   > "$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; exit 1; }
 cmake --build "$dir"
-cmake --build "$dir" --target fuzz
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then

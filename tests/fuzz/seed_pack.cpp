@@ -4,33 +4,22 @@
 //       for none), then the files as parts (fuzz_support.h; "-" an empty part)
 //   seed_pack dma FOLDER                 operations on every catalogued item:
 //       reads of each, and writes of each under its stored type and size
+#include "dddt_files.h"
 #include "dma_api.h"
 #include "dma_catalog.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using dddt::Bytes;
 
-bool ReadFile(const std::string& path, Bytes& out) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return false;
-    out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-    return true;
-}
-
-bool WriteFile(const std::string& path, const Bytes& bytes) {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
-    return (bool)f;
-}
+using dddt::ReadHostFile;
+using dddt::WriteHostFile;
 
 void U8(Bytes& b, unsigned v) { b.push_back((unsigned char)v); }
 void U16(Bytes& b, unsigned v) {
@@ -49,14 +38,14 @@ int Parts(int argc, char** argv) {
         for (size_t i = 0; i + 1 < prefix.size(); i += 2) U8(out, (unsigned)strtoul(prefix.substr(i, 2).c_str(), nullptr, 16));
     for (int i = 4; i < argc; ++i) {
         Bytes part;
-        if (strcmp(argv[i], "-") != 0 && !ReadFile(argv[i], part)) {
+        if (strcmp(argv[i], "-") != 0 && !ReadHostFile(argv[i], part)) {
             fprintf(stderr, "seed_pack: cannot read %s\n", argv[i]);
             return 1;
         }
         if (i + 1 < argc) U32(out, (uint32_t)part.size());
         out.insert(out.end(), part.begin(), part.end());
     }
-    return WriteFile(argv[2], out) ? 0 : 1;
+    return WriteHostFile(argv[2], out) ? 0 : 1;
 }
 
 // Every catalogued item, 32 operations an input (the target takes 64).
@@ -92,7 +81,7 @@ int Dma(const std::string& folder) {
         U32(input, (uint32_t)ops.size());
         input.insert(input.end(), ops.begin(), ops.end());
         input.insert(input.end(), records.begin(), records.end());
-        if (!WriteFile(folder + "/dma-" + std::to_string(file++), input)) return 1;
+        if (!WriteHostFile(folder + "/dma-" + std::to_string(file++), input)) return 1;
     }
     return 0;
 }
