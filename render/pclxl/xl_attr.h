@@ -24,3 +24,12 @@ int xl_attr_sint16_array(PDEV* pdev, WORD id, DWORD count, const SHORT* values);
 int xl_attr_text(PDEV* pdev, WORD id, const char* text);
 // An operator without attributes: its tag alone.
 int xl_operator(PDEV* pdev, BYTE op);
+
+// An angle attribute's value within the -360..360 the format takes: a larger
+// one folded by whole turns, keeping its sign (450 gives 90, -450 gives -90,
+// 360 stays 360).
+inline int xl_fold_angle(int angle) {
+    if (angle > 360) return (angle - 1) % 360 + 1;
+    if (angle < -360) return -((-angle - 1) % 360 + 1);
+    return angle;
+}

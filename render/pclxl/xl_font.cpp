@@ -17,14 +17,10 @@ int FontNameOperator(PDEV* pdev, DWORD nameLength, const BYTE* name, BYTE op) {
     return xl_result(xl_attr_ubyte_array(pdev, XLA_FontName, nameLength, name) || xl_operator(pdev, op));
 }
 
-// CharAngle lies in -360..360 (folded as the page angle is); a negative
+// CharAngle lies in -360..360 (xl_fold_angle); a negative
 // angle goes out as sint16, which the format takes, not as a uint16.
 int WriteCharAngle(PDEV* pdev, SHORT angle) {
-    int a = angle;
-    if (a > 360)
-        a = (a - 1) % 360 + 1;
-    else if (a < -360)
-        a = -((-a - 1) % 360 + 1);
+    int a = xl_fold_angle(angle);
     return xl_result((a < 0 ? xl_attr_sint16(pdev, XLA_CharAngle, (SHORT)a)
                             : xl_attr_uint16(pdev, XLA_CharAngle, (WORD)a)) ||
                      xl_operator(pdev, XLO_SetCharAngle));

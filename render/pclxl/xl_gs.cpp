@@ -48,7 +48,6 @@ void xl_initcgs(PDEV* pdev) {
     c.clipRegion = 0xFF;
     c.fillMode = 0xFF;
     c.miterWhole = -1;
-    c.miterReal = -1.0f;
     c.lineCap = 0xFF;
     c.lineJoin = 0xFF;
     c.dashCount = -1;

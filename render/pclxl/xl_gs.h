@@ -84,9 +84,8 @@ struct XLCGS {
     BYTE clipRegion;                        // ClipRegion of the cached rectangle or path; 0xFF unknown
     LONG clipRect[4];                       // left, top, right, bottom in the caller's units
     BYTE fillMode;                          // 0xFF unknown
-    INT miterWhole;                         // last uint16 MiterLength; -1 unknown or a real limit in force
-    FLOAT miterReal;                        // always -1.0: the format has no real32 MiterLength, so
-                                            // every limit is sent whole and cached in miterWhole
+    INT miterWhole;                         // last uint16 MiterLength; -1 unknown (the format has no real
+                                            // limit: every limit is sent whole)
     BYTE lineCap;                           // 0xFF unknown
     BYTE lineJoin;                          // 0xFF unknown
     INT dashCount;                          // 0 solid, 1..20 entries cached, -1 unknown

@@ -31,7 +31,6 @@ int xl_setmiterlimit(PDEV* pdev, DWORD limit) {
     if (cgs.miterWhole == (INT)value) return XL_OK;
     if (xl_attr_uint16(pdev, XLA_MiterLength, value) || xl_operator(pdev, XLO_SetMiterLimit)) return XL_FAIL;
     cgs.miterWhole = value;
-    cgs.miterReal = -1.0f;
     return XL_OK;
 }
 

@@ -134,11 +134,7 @@ int xl_setpageorigin(PDEV* pdev, SHORT x, SHORT y) {
 }
 
 int xl_setpagerotation(PDEV* pdev, int angle) {
-    int a = (SHORT)angle;
-    if (a > 360)
-        a = (a - 1) % 360 + 1;
-    else if (a < -360)
-        a = -((-a - 1) % 360 + 1);
+    int a = xl_fold_angle((SHORT)angle);
     xl_cgs_pageTransformChanged(pdev);
     return xl_result(xl_attr_sint16(pdev, XLA_PageAngle, (SHORT)a) || xl_operator(pdev, XLO_SetPageRotation));
 }

@@ -5,7 +5,6 @@
 #include "xl_path.h"
 
 #include "pdev.h"
-#include "xl_gs.h"
 #include "xl_attr.h"
 #include "xl_codes.h"
 #include "xl_range.h"
@@ -24,31 +23,25 @@ int PointOperator(PDEV* pdev, WORD attr, BYTE op, LONG x, LONG y) {
                   xl_operator(pdev, op) || xl_restore_convctm(pdev, &conv));
 }
 
-int PenWidthOperator(PDEV* pdev, WORD width) {
-    return xl_result(xl_attr_uint16(pdev, XLA_PenWidth, width) || xl_operator(pdev, XLO_SetPenWidth));
-}
-
-int BoxOperator(PDEV* pdev, BYTE op, LONG left, LONG top, LONG right, LONG bottom) {
+// A box operator under the range treatment. A box that fits is painted by
+// its operator at once. One that needs the fallback scale is only built as a
+// path under it, and painted after the page units are back: the device
+// strokes with the pen width and dash pattern in the units in force when it
+// paints, so the outline is as wide and as dashed on paper as without the
+// fallback.
+int BoxOperator(PDEV* pdev, BYTE op, BYTE pathOp, LONG left, LONG top, LONG right, LONG bottom) {
     if (!pdev) return XL_FAIL;
     POINTL p[2] = {{left, top}, {right, bottom}};
     ConvCtm conv;
     if (xl_check_range(p, 2, &conv)) return XL_FAIL;
-    // The device strokes the outline with the pen width in the units in force
-    // when the shape is painted: under the fallback scale k the outline would
-    // come out k times too wide. So the cached pen width, divided by k and
-    // rounded, is set for this one operator and set back after it; the
-    // outline is as wide on paper as without the fallback. (No pen, or a pen
-    // width never sent on this page, leaves the pen alone.)
-    const XLCGS& cgs = pdev->xlcgs;
-    LONG k = (LONG)conv.scaleX;
-    bool pen = k > 1 && cgs.penWidth >= 0 && cgs.pen.kind != XLCGS_BRUSH_NULL;
-    WORD width = (WORD)cgs.penWidth;
-    WORD scaled = (WORD)((width + k / 2) / k);
-    pen = pen && scaled != width;
-    return xl_result(xl_set_convctm(pdev, &conv) || (pen && PenWidthOperator(pdev, scaled)) ||
+    if (conv.scaleX == 1.0f)
+        return xl_result(xl_set_convctm(pdev, &conv) ||
+                         xl_attr_s16or8_box(pdev, XLA_BoundingBox, p[0].x, p[0].y, p[1].x, p[1].y) ||
+                         xl_operator(pdev, op) || xl_restore_convctm(pdev, &conv));
+    return xl_result(xl_operator(pdev, XLO_NewPath) || xl_set_convctm(pdev, &conv) ||
                      xl_attr_s16or8_box(pdev, XLA_BoundingBox, p[0].x, p[0].y, p[1].x, p[1].y) ||
-                     xl_operator(pdev, op) || xl_restore_convctm(pdev, &conv) ||
-                     (pen && PenWidthOperator(pdev, width)));
+                     xl_operator(pdev, pathOp) || xl_restore_convctm(pdev, &conv) ||
+                     xl_operator(pdev, XLO_PaintPath));
 }
 
 BYTE PointMask(LONGLONG x, LONGLONG y) { return xl_make_typemask(x) & xl_make_typemask(y); }
@@ -145,7 +138,6 @@ int WriteRun(PDEV* pdev, const POINTL* points, const Run& run, POINTL* current, 
     BYTE* at = block;
     int coord = run.size / 2;
     const POINTL start = *current;
-    POINTL reached = start;
     for (DWORD i = 0; i < run.count; ++i) {
         LONGLONG x, y;
         if (run.relative)
@@ -154,8 +146,9 @@ int WriteRun(PDEV* pdev, const POINTL* points, const Run& run, POINTL* current, 
             xl_convert_point(&conv, points[i].x, points[i].y, &x, &y);
         PutCoordinate(at, x, coord);
         PutCoordinate(at, y, coord);
-        if (!bezier || i % 3 == 2) reached = DevicePoint(points[i], start, conv, run.relative);
     }
+    // The run ends on a point the pen stops at (for Beziers a curve's end).
+    const POINTL reached = DevicePoint(points[run.count - 1], start, conv, run.relative);
     BYTE op = bezier ? (run.relative ? XLO_BezierRelPath : XLO_BezierPath)
                      : (run.relative ? XLO_LineRelPath : XLO_LinePath);
     int result = xl_result(xl_set_convctm(pdev, &conv) || xl_attr_uint16(pdev, XLA_NumberOfPoints, (WORD)run.count) ||
@@ -203,10 +196,10 @@ int xl_paintpath(PDEV* pdev) { return xl_operator(pdev, XLO_PaintPath); }
 int xl_setcursor(PDEV* pdev, LONG x, LONG y) { return PointOperator(pdev, XLA_Point, XLO_SetCursor, x, y); }
 int xl_linepath_single(PDEV* pdev, LONG x, LONG y) { return PointOperator(pdev, XLA_EndPoint, XLO_LinePath, x, y); }
 int xl_rectangle(PDEV* pdev, LONG left, LONG top, LONG right, LONG bottom) {
-    return BoxOperator(pdev, XLO_Rectangle, left, top, right, bottom);
+    return BoxOperator(pdev, XLO_Rectangle, XLO_RectanglePath, left, top, right, bottom);
 }
 int xl_ellipse(PDEV* pdev, LONG left, LONG top, LONG right, LONG bottom) {
-    return BoxOperator(pdev, XLO_Ellipse, left, top, right, bottom);
+    return BoxOperator(pdev, XLO_Ellipse, XLO_EllipsePath, left, top, right, bottom);
 }
 
 int xl_linepath_multi_nt(PDEV* pdev, DWORD count, const POINTL* points, POINTL* current) {

@@ -13,10 +13,10 @@ int xl_closesubpath(PDEV* pdev);
 int xl_paintpath(PDEV* pdev);
 int xl_setcursor(PDEV* pdev, LONG x, LONG y);
 int xl_linepath_single(PDEV* pdev, LONG x, LONG y);
-// Rectangle and Ellipse under the range treatment. When the box is scaled
-// down by k, a known pen width (not a null pen) is set to width / k, rounded,
-// for the one operator and set back after it, so the outline is as wide on
-// paper as without the fallback.
+// Rectangle and Ellipse under the range treatment. A box that needs the
+// fallback scale is written as NewPath, its path operator under the scale,
+// and PaintPath in the page's units, so that the pen's width and dashes are
+// the same on paper as without the fallback.
 int xl_rectangle(PDEV* pdev, LONG left, LONG top, LONG right, LONG bottom);
 int xl_ellipse(PDEV* pdev, LONG left, LONG top, LONG right, LONG bottom);
 

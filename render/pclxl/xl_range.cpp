@@ -52,29 +52,19 @@ int xl_check_range(POINTL* points, int n, ConvCtm* conv) {
 int xl_set_convctm(PDEV* pdev, const ConvCtm* conv) {
     if (!conv) return XL_FAIL;
     bool scaled = conv->scaleX != 1.0f || conv->scaleY != 1.0f;
-    // SetPageScale takes at most 32,767 (the whole 32-bit range needs 65,537):
-    // a larger factor goes out as steps of 16,384, a power of two, so that the
-    // rest is exact and the steps multiply to the factor. A factor the steps
-    // cannot give (not finite, or below 0) fails before anything is written.
+    // SetPageScale takes at most 32,767 and the whole 32-bit range needs
+    // 65,537 (xl_check_range gives no more): a larger factor goes out as 16,384,
+    // a power of two, and the exact rest. A factor that cannot be written
+    // (not finite, below 0, or beyond two steps) fails before anything is.
     const FLOAT kStep = 16384.0f;
-    FLOAT restX = conv->scaleX, restY = conv->scaleY;
-    int steps = 0;
-    while (scaled && (restX > 32767.0f || restY > 32767.0f) && steps < 8) {
-        if (restX > 32767.0f) restX /= kStep;
-        if (restY > 32767.0f) restY /= kStep;
-        ++steps;
-    }
+    FLOAT stepX = conv->scaleX > 32767.0f ? kStep : 1.0f, stepY = conv->scaleY > 32767.0f ? kStep : 1.0f;
+    FLOAT restX = conv->scaleX / stepX, restY = conv->scaleY / stepY;
+    bool stepped = stepX != 1.0f || stepY != 1.0f;
     if (scaled && !xl_pagescale_ok(restX, restY)) return XL_FAIL;
     if ((conv->originX || conv->originY) && xl_setpageorigin_long(pdev, conv->originX, conv->originY))
         return XL_FAIL;
     if (!scaled) return XL_OK;
-    FLOAT x = conv->scaleX, y = conv->scaleY;
-    for (int i = 0; i < steps; ++i) {
-        FLOAT sx = x > 32767.0f ? kStep : 1.0f, sy = y > 32767.0f ? kStep : 1.0f;
-        if (xl_setpagescale(pdev, sx, sy)) return XL_FAIL;
-        x /= sx;
-        y /= sy;
-    }
+    if (stepped && xl_setpagescale(pdev, stepX, stepY)) return XL_FAIL;
     return xl_setpagescale(pdev, restX, restY);
 }
 
@@ -92,15 +82,4 @@ int xl_restore_convctm(PDEV* pdev, const ConvCtm* conv) {
 void xl_convert_point(const ConvCtm* conv, LONG x, LONG y, LONGLONG* outX, LONGLONG* outY) {
     *outX = Divide((LONGLONG)x - conv->originX, conv->scaleX);
     *outY = Divide((LONGLONG)y - conv->originY, conv->scaleY);
-}
-
-LONGLONG xl_convert_floor(LONG v, LONG origin, FLOAT scale) {
-    LONGLONG d = (LONGLONG)v - origin;
-    if (scale == 1.0f) return d;
-    return (LONGLONG)std::floor((double)d / (double)scale);
-}
-
-void xl_convert_point_rel(const ConvCtm* conv, LONG x, LONG y, LONG qx, LONG qy, LONGLONG* outX, LONGLONG* outY) {
-    *outX = Divide((LONGLONG)x - qx, conv->scaleX);
-    *outY = Divide((LONGLONG)y - qy, conv->scaleY);
 }

@@ -36,12 +36,16 @@ int xl_check_range(POINTL* points, int n, ConvCtm* conv);
 int xl_set_convctm(PDEV* pdev, const ConvCtm* conv);
 int xl_restore_convctm(PDEV* pdev, const ConvCtm* conv);
 
-// A point under conv: (p - origin) / scale, truncated toward zero; the
-// relative form of p after q: (p - q) / scale.
+// A point under conv: (p - origin) / scale, truncated toward zero.
 void xl_convert_point(const ConvCtm* conv, LONG x, LONG y, LONGLONG* outX, LONGLONG* outY);
-void xl_convert_point_rel(const ConvCtm* conv, LONG x, LONG y, LONG qx, LONG qy, LONGLONG* outX, LONGLONG* outY);
 // One coordinate under a conversion, rounded toward minus infinity:
 // floor((v - origin) / scale). Relative runs are written as differences of
 // such values, so that each point the device reaches lies within one
-// (scaled) unit of the path, however long the run.
-LONGLONG xl_convert_floor(LONG v, LONG origin, FLOAT scale);
+// (scaled) unit of the path, however long the run. Inline: every point of a
+// run takes it; the scale is a whole number.
+inline LONGLONG xl_convert_floor(LONG v, LONG origin, FLOAT scale) {
+    LONGLONG d = (LONGLONG)v - origin;
+    if (scale == 1.0f) return d;
+    LONGLONG k = (LONGLONG)scale, q = d / k;
+    return (d % k != 0 && d < 0) ? q - 1 : q;
+}

@@ -95,16 +95,25 @@ Result Check(const std::string& job, int dpi) {
     fs::remove(file, ec);
     while (!r.output.empty() && (r.output.back() == '\n' || r.output.back() == '\r')) r.output.pop_back();
     if (r.ok && std::sscanf(r.output.c_str(), "ok %d pages", &r.pages) != 1) r.ok = false;
-    for (int n = 1; dpi > 0 && n <= r.pages; ++n) {
+    // Every page drawn is read when the job went through, and removed
+    // whatever the checker said (an error can come after pages were drawn).
+    for (int n = 1; dpi > 0; ++n) {
         char suffix[16];
         snprintf(suffix, sizeof suffix, "-%03d.png", n);
-        Page page;
-        if (r.ok && !ReadPage(prefix + suffix, &page)) {
-            r.ok = false;
-            r.output += "; page " + std::to_string(n) + " cannot be read";
+        const std::string page = prefix + suffix;
+        if (!fs::exists(page, ec)) break;
+        if (r.ok && n <= r.pages) {
+            r.drawn.emplace_back();
+            if (!ReadPage(page, &r.drawn.back())) {
+                r.ok = false;
+                r.output += "; page " + std::to_string(n) + " cannot be read";
+            }
         }
-        fs::remove(prefix + suffix, ec);
-        r.drawn.push_back(std::move(page));
+        fs::remove(page, ec);
+    }
+    if (r.ok && (int)r.drawn.size() != (dpi > 0 ? r.pages : 0)) {
+        r.ok = false;
+        r.output += "; the pages drawn are not all there";
     }
     return r;
 }

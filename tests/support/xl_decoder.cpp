@@ -134,8 +134,7 @@ static constexpr OpInfo kOperators[] = {
     {0xB9, "ScanLineRel", DataRule::Required},
 };
 
-// What the format accepts for an attribute (PCL XL Feature Reference,
-// classes 2.0 and 2.1): the shapes and element types of its value, the
+// What the format accepts for an attribute (classes 2.0 and 2.1): the shapes and element types of its value, the
 // element count of an array, and for some the range of every element.
 // Shapes and element types are bit sets.
 enum : uint8_t { kScalar = 1, kArray = 2, kXY = 4, kBox = 8 };
@@ -263,7 +262,7 @@ static constexpr AttrInfo kAttributes[] = {
     // Fonts and text.
     Ranged(0xA1, "CharAngle", kScalar, kUS | kSS | kRL, -360, 360),
     Attr(0xA2, "CharCode", kScalar, kUB | kUS),
-    // uint16 in the reference; uint32 is what drivers write and printers take.
+    // uint16 and uint32: both are written and taken.
     Attr(0xA3, "CharDataSize", kScalar, kUS | kUL),
     Ranged(0xA4, "CharScale", kXY, kUB | kUS | kRL, -32768, 32767),
     Ranged(0xA5, "CharShear", kXY, kUB | kUS | kSS | kRL, -32768, 32767),
@@ -622,13 +621,12 @@ private:
     // accepts it.
     static std::string CheckAttribute(const AttrInfo& info, const Value& v) {
         static const char* const kShapeNames[] = {"scalar", "array", "xy", "box"};
-        static const char* const kElementNames[] = {"ubyte", "uint16", "uint32", "sint16", "sint32", "real32"};
         size_t shape = 0, elem = 0;
         FindType(v.tag, &shape, &elem);
         std::string what = std::string(info.name) + " " + v.str();
         if (!(info.shapes & (1u << shape)) || !(info.elements & (1u << elem)))
             return what + ": the format takes " + info.name + " only as " +
-                   SetNames(info.shapes, kShapeNames, 4) + " of " + SetNames(info.elements, kElementNames, 6) +
+                   SetNames(info.shapes, kShapeNames, 4) + " of " + SetNames(info.elements, kTypeNames[0], kElementTypes) +
                    " (IllegalAttributeDataType)";
         if (kShapes[shape].shape == Shape::Array) {
             if (v.count() < info.minCount || (info.maxCount && v.count() > info.maxCount))

@@ -122,8 +122,8 @@ struct Options {
     bool expectHeader = false;  // the data starts with the stream header line
     bool stopAtUel = false;     // a universal exit between operators ends the stream
     // Every attribute value is checked against the format's attribute table
-    // (the data types, array sizes and, for some, value ranges the PCL XL
-    // Feature Reference allows; a real32 must be finite) and ReadStream must
+    // (the data types, array sizes and, for some, value ranges the format
+    // allows; a real32 must be finite) and ReadStream must
     // carry data: a value the format refuses ends the decode at its offset.
     // Off only for tests of the decoder's own reading of every data type.
     bool checkFormat = true;

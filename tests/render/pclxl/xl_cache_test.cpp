@@ -210,7 +210,6 @@ TEST_F(XlCacheTest, MiterLimits) {
         EXPECT_STREQ(out.ops[0].get("MiterLength").type(), "uint16") << s.limit;
         EXPECT_EQ(out.ops[0].get("MiterLength").num(), s.written) << s.limit;
     }
-    EXPECT_EQ(pdev()->xlcgs.miterReal, -1.0f) << "no real limit is ever in force";
     ASSERT_EQ(xl_setmiterlimit(pdev(), 65535), 0);
     ASSERT_EQ(TakeOps().ops.size(), 1u);
     ASSERT_EQ(xl_setmiterlimit(pdev(), 70000), 0);

@@ -64,7 +64,7 @@ struct Device {
                     y = oy + scale * pts[i].second;
                     curveEnds.emplace_back(x, y);
                 }
-            } else if (n == "Rectangle" || n == "Ellipse") {
+            } else if (n == "Rectangle" || n == "Ellipse" || n == "PaintPath") {
                 strokeWidths.push_back(penWidth * scale);
             }
         }
@@ -121,7 +121,8 @@ TEST_F(XlFormatTest, ALongBezierRunUnderTheFallbackScaleDoesNotDrift) {
 }
 
 // 2. The outline of a box under the fallback scale is as wide on paper as
-// the pen: the pen width is divided by the scale around the operator.
+// the pen: the box is built as a path under the scale and painted after the
+// page units are back.
 TEST_F(XlFormatTest, TheStrokeWidthAroundAScaledBoxIsThePens) {
     ASSERT_EQ(xl_setpensource_gray(pdev(), 0), 0);
     ASSERT_EQ(xl_setpenwidth(pdev(), 40), 0);
@@ -133,16 +134,17 @@ TEST_F(XlFormatTest, TheStrokeWidthAroundAScaledBoxIsThePens) {
     Device d;
     d.Run(s);
     EXPECT_EQ(d.strokeWidths, (std::vector<double>{40, 40, 40})) << s.str();
-    EXPECT_EQ(d.penWidth, 40) << "the pen width is set back after the box";
+    EXPECT_EQ(d.penWidth, 40) << "the pen width is left as it is";
     EXPECT_EQ(pdev()->xlcgs.penWidth, 40);
 
-    // A width that the scale does not divide is rounded; a null pen is left alone.
+    // A width that the scale does not divide is kept exactly; a null pen is left alone.
     ASSERT_EQ(xl_setpenwidth(pdev(), 5), 0);
     ASSERT_EQ(xl_rectangle(pdev(), 0, 0, 200000, 100), 0);
     d = Device();
     d.Run(TakeOps());
     ASSERT_EQ(d.strokeWidths.size(), 1u);
     EXPECT_NEAR(d.strokeWidths[0], 5, 2);
+    EXPECT_EQ(d.strokeWidths[0], 5) << "painted in page units";
     ASSERT_EQ(xl_setpensource_null(pdev()), 0);
     TakeOps();
     ASSERT_EQ(xl_rectangle(pdev(), 0, 0, 200000, 100), 0);
@@ -337,7 +339,8 @@ TEST_F(XlFormatTest, AWholeJobOfEveryCaseIsDrawn) {
 
 // What reaches the paper: a box on the page and the same box under the
 // fallback scale are outlined equally wide and where their coordinates say,
-// and a dash style of more than 20 entries still draws dashes. 40,000 units
+// and a dash style of more than 20 entries still draws dashes, as finely
+// around a scaled box as along a line on the page. 40,000 units
 // an inch drawn at 100 dpi: 400 units a pixel.
 TEST_F(XlFormatTest, TheDrawnPageShowsThePensWidthWhereThePathsSay) {
     const char header[] = ") HP-PCL XL;2;1;pixels\n";
@@ -359,6 +362,7 @@ TEST_F(XlFormatTest, TheDrawnPageShowsThePensWidthWhereThePathsSay) {
     ASSERT_EQ(xl_setcursor(pdev(), 8000, 20000), 0);             // x 20, y 50 px
     ASSERT_EQ(xl_linepath_single(pdev(), 60000, 20000), 0);
     ASSERT_EQ(xl_paintpath(pdev()), 0);
+    ASSERT_EQ(xl_rectangle(pdev(), 120000, 80000, 200000, 100000), 0); // dashed, x 300-500, y 200-250 px
     ASSERT_EQ(xl_endpage(pdev(), 1), 0);
     ASSERT_EQ(xl_closedatasource(pdev()), 0);
     ASSERT_EQ(xl_endsession(pdev()), 0);
@@ -397,6 +401,10 @@ TEST_F(XlFormatTest, TheDrawnPageShowsThePensWidthWhereThePathsSay) {
     int turns = 0;
     for (int x = 25; x < 145; ++x) turns += page.Dark(x, 50) != page.Dark(x + 1, 50);
     EXPECT_NEAR(turns, 12, 2) << "a dash every 20 pixels along 120";
+    // The dashed box under the fallback scale: its top edge dashed as finely.
+    turns = 0;
+    for (int x = 310; x < 490; ++x) turns += page.Dark(x, 200) != page.Dark(x + 1, 200);
+    EXPECT_NEAR(turns, 18, 2) << "a dash every 20 pixels along 180, as on the page";
 }
 
 } // namespace

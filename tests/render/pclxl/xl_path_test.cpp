@@ -62,7 +62,8 @@ struct Tracer {
                         points.push_back(Pt{start.x + scale * pts[j].first, start.y + scale * pts[j].second});
                     current = points.back();
                 }
-            } else if (n == "Rectangle" || n == "Ellipse" || n == "SetClipRectangle") {
+            } else if (n == "Rectangle" || n == "Ellipse" || n == "RectanglePath" || n == "EllipsePath" ||
+                       n == "SetClipRectangle") {
                 const xl::Value& b = op.get("BoundingBox");
                 boxes.push_back(Map(b.num(0), b.num(1)));
                 boxes.push_back(Map(b.num(2), b.num(3)));

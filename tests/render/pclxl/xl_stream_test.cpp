@@ -66,11 +66,11 @@ TEST_F(XlStreamTest, ByteExamples) {
          [](PDEV* p) { return xl_setcursor(p, 70000, 10); },
          Origin(32767, 10) + Origin(32767, 0) + Origin(4466, 0) + B({0xD0, 0, 0, 0xF8, 0x4C, 0x6B}) +
              Origin(-32768, -10) + Origin(-32768, 0) + Origin(-4464, 0)},
-        {"Rectangle (0, 0)-(200000, 100) centred and scaled down by 4",
+        {"Rectangle (0, 0)-(200000, 100) centred and scaled down by 4: built as a path, painted in page units",
          [](PDEV* p) { return xl_rectangle(p, 0, 0, 200000, 100); },
-         Origin(32767, 50) + Origin(32767, 0) + Origin(32767, 0) + Origin(1699, 0) + Scale(4.0f) + B({0xE3}) +
-             U16(-25000) + U16(-12) + U16(25000) + U16(12) + B({0xF8, 0x42, 0xA0}) + Scale(0.25f) +
-             Origin(-32768, -50) + Origin(-32768, 0) + Origin(-32768, 0) + Origin(-1696, 0)},
+         B({0x85}) + Origin(32767, 50) + Origin(32767, 0) + Origin(32767, 0) + Origin(1699, 0) + Scale(4.0f) +
+             B({0xE3}) + U16(-25000) + U16(-12) + U16(25000) + U16(12) + B({0xF8, 0x42, 0xA1}) + Scale(0.25f) +
+             Origin(-32768, -50) + Origin(-32768, 0) + Origin(-32768, 0) + Origin(-1696, 0) + B({0x86})},
         {"page angle 450", [](PDEV* p) { return xl_setpagerotation(p, 450); }, Angle(90)},
         {"page angle -450", [](PDEV* p) { return xl_setpagerotation(p, -450); }, Angle(-90)},
         {"page angle 720", [](PDEV* p) { return xl_setpagerotation(p, 720); }, Angle(360)},
