@@ -22,6 +22,8 @@ public:
 
     std::vector<Problem> Run() {
         Files();
+        for (int line : p_.stringIdZeroLines)
+            Add(kNoRecord, line, "string id 0 names no string (allowed with `unchecked`)");
         for (uint16_t cat = 3; cat <= 23; ++cat) Duplicates(cat);
         for (size_t i = 0; i < p_.records.size(); ++i) CheckRecord(i);
         return std::move(out_);

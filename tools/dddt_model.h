@@ -253,6 +253,7 @@ struct Pair {
     bool companionOwnTables = false; // companion tables list only its own records
     FileModel main, companion;
     std::vector<Record> records;   // table order within each category
+    std::vector<int> stringIdZeroLines; // source lines of string references of id 0, which name no string
 };
 
 // The format version the reader takes from the header's four bytes (stored

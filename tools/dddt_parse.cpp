@@ -85,8 +85,11 @@ private:
         if (t.type == Token::Text) return t.text.empty() ? Bytes() : StorePlain(Encode8(t));
         if (t.type == Token::Word && t.text == "res") {
             uint16_t lib = (uint16_t)Num(1, 65535, "library number");
-            // String id 0 is allowed for test files: the reader takes such bytes as no reference.
+            // String id 0 is written for test files (the reader takes such
+            // bytes as no reference); the checks refuse it.
+            int idLine = Peek().line;
             uint16_t id = (uint16_t)Num(0, 65535, "string id");
+            if (id == 0) p_.stringIdZeroLines.push_back(idLine);
             const Token& fb = Next();
             if (fb.type != Token::Text) Fail(fb, "the fallback text of the reference expected");
             return StoreReference(Encode8(fb), lib, id);

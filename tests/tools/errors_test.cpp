@@ -46,6 +46,8 @@ TEST_F(SourceErrorTest, FaultsAreNamedAtTheirLine) {
          "1: main file: the version text has a number above 255: the reader refuses the file"},
         {"file main\n  format 0x1000\n  version \"V:1.2\"\n",
          "1: main file: the version text ends right after the minor number: the reader refuses the file"},
+        {"file main\n  format 0x1000\n  version \"V:1.0.0\"\n  info 40 res 1 0 \"A\"\n",
+         "4: string id 0 names no string (allowed with `unchecked`)"},
         {"codepage 7777\n", "1: code page 7777 is not known"},
         {kHead + "codepage 932\n", "7: the code page comes before the file blocks"},
         // Texts and literals.

@@ -55,7 +55,8 @@ class StoredTextTest : public mrltest::RootTest {};
 // Stored strings that are neither "" nor a text nor a reference come back as
 // their bytes, and compiling the dump gives the same bytes: an empty plain
 // text (its NUL alone, complemented: "" would compile to no text), and a
-// reference of string id 0, which names no string.
+// reference of string id 0, which names no string (only an unchecked source
+// may write one).
 TEST_F(StoredTextTest, NamesThatAreNoTextComeBackAsTheirBytes) {
     struct Case {
         const char* name;    // the paper's name as written
@@ -65,8 +66,8 @@ TEST_F(StoredTextTest, NamesThatAreNoTextComeBackAsTheirBytes) {
         {"res 1 0 \"A\"", "stored x\"beff0100000000\""},
     };
     for (const Case& k : cases) {
-        const std::string source = std::string("file main\n  base \"M\"\n  version \"V:1.0.0\"\n  format 0x1000\n"
-                                               "  model \"M\"\n\npaper 9 ") +
+        const std::string source = std::string("unchecked\nfile main\n  base \"M\"\n  version \"V:1.0.0\"\n"
+                                               "  format 0x1000\n  model \"M\"\n\npaper 9 ") +
                                    k.name + "\n  size 1\n  imageable 1\n  margins 1\n\nsizedata 1 lower 1 2 upper 3 4\n";
         Compiled c = Compile(source);
         Decoded d = Dump(c.files);

@@ -340,7 +340,8 @@ TEST_F(DddFileTest, PlainStoredStrings) {
 
 TEST_F(DddFileTest, StringResourceReferences) {
     UseFixtureDriverDirectory();
-    const std::string pair = MainFile(0x1000, "  companion \"model.cmp\"\n"
+    // Unchecked: the checks refuse a reference of string id 0.
+    const std::string pair = "unchecked\n" + MainFile(0x1000, "  companion \"model.cmp\"\n"
                                               "  info 38 \"fakeres.dll\" \"fakedrv.dll\"\n"
                                               "  info 32 res 1 9374 \"fallback 1\"\n"  // library 1, kept loaded
                                               "  info 33 res 2 32767 \"fallback 2\"\n" // library 2, loaded for this string
