@@ -47,16 +47,15 @@ bool SetRowDefault(CdddHandle* cddd, TRVDEVMODE* dm, PrinterData* pd, LPCWSTR de
 }
 
 // CdmDefaultParam's numberDefault: another item's default as a number, its
-// block (a string's or LOGFONT's) freed. Asked without a device name:
-// only the device name item's default reads one.
-int NumberDefault(CdddHandle* cddd, PrinterData* pd, WORD id, LONG* value) {
-    const CdmItemRow* row = cdmSerchDmDataFuncTbl(id);
-    WORD type = 0, status = CDM_DEFAULT_FAILED;
+// block (a string's or LOGFONT's) freed.
+int NumberDefault(CdddHandle* cddd, WORD id, LONG* value) {
+    WORD type = 0;
     DWORD size = 0;
     DWORD_PTR v = 0;
-    if (!value || !row || !cdmGetDefaultDataInfo(cddd, pd, nullptr, row, &v, &type, &size, &status)) return 0;
+    CdmDefaultQuery query = {cddd, id, &type, &size, &v};
+    if (!value || cdmGetDefaultData(&query) != CDM_GETDEFAULT_FOUND) return 0;
     *value = cdmDmConvertINT(type, &v);
-    cdmGetDefaultDataFree(row, &v, type);
+    cdmDmIdDefaultDataFree(id, &v, type);
     return 1;
 }
 

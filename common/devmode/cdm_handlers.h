@@ -53,9 +53,10 @@ struct CdmDefaultParam {
     DWORD* size;
     // Given by the defaults query so that a handler can ask for another
     // item's default without depending on the module above it: 1 with that
-    // default as a number (cdmDmConvertINT), 0 without one. NULL: no other
-    // default is known (counts as missing).
-    int (*numberDefault)(CdddHandle* cddd, PrinterData* pd, WORD id, LONG* value);
+    // default (cdmGetDefaultData: without printer data or device name) as a
+    // number (cdmDmConvertINT), 0 without one. NULL: no other default is
+    // known (counts as missing).
+    int (*numberDefault)(CdddHandle* cddd, WORD id, LONG* value);
 };
 // Parameter block of CDM_OP_CHECK and CDM_OP_PUBLIC_CHECK.
 struct CdmCheckParam {

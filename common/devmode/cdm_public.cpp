@@ -61,7 +61,7 @@ bool IcmValueValid(LONG v) {
 // Another item's default as a number, asked through the default block; a
 // block without the query's callback knows none.
 bool OtherDefault(CdddHandle* cddd, const CdmDefaultParam* param, WORD id, LONG* value) {
-    return param->numberDefault && param->numberDefault(cddd, param->pd, id, value);
+    return param->numberDefault && param->numberDefault(cddd, id, value);
 }
 
 } // namespace

@@ -152,7 +152,7 @@ TEST_F(CdmFieldsTest, FieldsFollowTheWindowsFamilyAndColourManagement) {
 struct OtherDefaults {
     static LONG mode, capability; // -1: no default
     static std::vector<WORD> asked;
-    static int Answer(CdddHandle*, PrinterData*, WORD id, LONG* value) {
+    static int Answer(CdddHandle*, WORD id, LONG* value) {
         asked.push_back(id);
         LONG v = id == DDM_COLORMODE ? mode : id == DDM_COLOR_CAPABILITY ? capability : -1;
         if (v < 0) return 0;
