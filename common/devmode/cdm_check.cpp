@@ -39,8 +39,7 @@ int cdm_CheckOwnItems(CdddHandle* cddd, const DEVMODEW* dm, PrinterData* pd, con
     // A DEVMODE shorter than the driver's cannot be its own, and its private
     // items would lie beyond what it holds.
     if (cdm_DevmodeExtent(dm) < TRV_DEVMODE_SIZE || !ids) return 0;
-    // Only read: the records of the settings access are not const.
-    auto* record = reinterpret_cast<TRVDEVMODE*>(const_cast<DEVMODEW*>(dm));
+    TRVDEVMODE* record = cdm_RecordOf(dm);
     for (int i = 0; i < count; ++i) {
         CdmCheckRequest request = {cddd, ids[i], record, pd, CDM_OP_CHECK};
         if (!cdmCheckData(&request)) return 0;
@@ -58,7 +57,6 @@ int cdmPublicDataCheck(CdddHandle* cddd, const DEVMODEW* dm, PrinterData* pd, WO
         if (c == id) checked = true;
     if (!checked) return 1;
     if (!cdm_DevmodeHolds(dm, id)) return 0;
-    auto* record = reinterpret_cast<TRVDEVMODE*>(const_cast<DEVMODEW*>(dm));
-    CdmCheckRequest request = {cddd, id, record, pd, op};
+    CdmCheckRequest request = {cddd, id, cdm_RecordOf(dm), pd, op};
     return cdmCheckData(&request);
 }

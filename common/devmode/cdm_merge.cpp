@@ -106,8 +106,7 @@ bool ReadBit(const DEVMODEW* dm, WORD id, bool* set) {
     WORD type;
     DWORD size;
     DWORD_PTR value = 0;
-    auto* record = reinterpret_cast<TRVDEVMODE*>(const_cast<DEVMODEW*>(dm)); // only read
-    if (ddm_GetValue(id, record, nullptr, &type, &size, &value) != DMA_OK) return false;
+    if (ddm_GetValue(id, cdm_RecordOf(dm), nullptr, &type, &size, &value) != DMA_OK) return false;
     *set = (value & 0xFF) != 0;
     return true;
 }
@@ -117,8 +116,7 @@ bool CopyItem(WORD id, const DEVMODEW* incoming, TRVDEVMODE* target, PrinterData
     WORD type = 0;
     DWORD size = 0;
     DWORD_PTR value = 0;
-    auto* record = reinterpret_cast<TRVDEVMODE*>(const_cast<DEVMODEW*>(incoming)); // only read
-    if (ddm_GetValue(id, record, pd, &type, &size, &value) != DMA_OK) return false;
+    if (ddm_GetValue(id, cdm_RecordOf(incoming), pd, &type, &size, &value) != DMA_OK) return false;
     return ddm_SetValue(id, target, pd, type, size, &value) == DMA_OK;
 }
 
@@ -164,11 +162,6 @@ namespace {
 constexpr DWORD kPaperFields = DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH | DM_FORMNAME;
 constexpr DWORD kResolutionFields = DM_PRINTQUALITY | DM_YRESOLUTION;
 
-// An application's DEVMODE is only read; the settings access takes records
-// that are not const.
-DEVMODEW* Readable(const DEVMODEW* dm) { return const_cast<DEVMODEW*>(dm); }
-TRVDEVMODE* Record(const DEVMODEW* dm) { return reinterpret_cast<TRVDEVMODE*>(Readable(dm)); }
-
 int local_CheckAndModifyDefaultSource(TRVDEVMODE* dm) {
     LONG source = 0, bin = 0;
     if (!cdm_GetNumber(DDM_DEFAULTSOURCE, dm, nullptr, &source)) return 0;
@@ -179,7 +172,8 @@ int local_CheckAndModifyDefaultSource(TRVDEVMODE* dm) {
 
 int local_CheckAndModifyPaper(CdddHandle* cddd, TRVDEVMODE* target, const DEVMODEW* incoming, PrinterData* pd,
                               HANDLE hPrinter, DWORD incomingFields) {
-    CdmPaperFixRequest request = {cddd, target, Readable(incoming), pd, hPrinter, incomingFields};
+    // The paper search only reads its source.
+    CdmPaperFixRequest request = {cddd, target, const_cast<DEVMODEW*>(incoming), pd, hPrinter, incomingFields};
     return cdmCheckAndModifyPaper(&request);
 }
 
@@ -199,7 +193,7 @@ int local_CheckAndModifyResolution(const ResolutionRequest* r) {
     bool taken = false;
     if (r->op == CDM_OP_CHECK) {
         LONG resolution = 0;
-        if (!cdm_GetNumber(DDM_QUALITY_AND_YRES, Record(r->incoming), nullptr, &resolution)) return 0;
+        if (!cdm_GetNumber(DDM_QUALITY_AND_YRES, cdm_RecordOf(r->incoming), nullptr, &resolution)) return 0;
         DWORD_PTR value = (DWORD)resolution;
         if (cdddSearchItemData(r->cddd, DDM_QUALITY_AND_YRES, &value)) {
             if (!cdm_SetNumber(DDM_QUALITY_AND_YRES, r->target, r->pd, resolution)) return 0;
@@ -207,7 +201,7 @@ int local_CheckAndModifyResolution(const ResolutionRequest* r) {
         }
     } else {
         LONG quality = 0;
-        if (!cdm_GetNumber(DDM_PRINTQUALITY, Record(r->incoming), nullptr, &quality)) return 0;
+        if (!cdm_GetNumber(DDM_PRINTQUALITY, cdm_RecordOf(r->incoming), nullptr, &quality)) return 0;
         if (quality > 0) {
             if (!cdm_SetNumber(DDM_PRINTQUALITY, r->target, r->pd, quality) ||
                 !cdm_SetNumber(DDM_YRESOLUTION, r->target, r->pd, quality))

@@ -83,3 +83,9 @@ DWORD cdm_DevmodeExtent(const DEVMODEW* dm);
 // a public field within dmSize, a private one within the extent. 0 for NULL,
 // an item of another block or not in the catalogue.
 int cdm_DevmodeHolds(const DEVMODEW* dm, WORD id);
+// The DEVMODE as a record of the settings access, to read an item of it. An
+// application's DEVMODE is only read; the settings access takes records that
+// are not const.
+inline TRVDEVMODE* cdm_RecordOf(const DEVMODEW* dm) {
+    return reinterpret_cast<TRVDEVMODE*>(const_cast<DEVMODEW*>(dm));
+}
