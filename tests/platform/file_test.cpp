@@ -27,11 +27,6 @@ HANDLE Open(const char16_t* path, DWORD access, DWORD share, DWORD disposition,
     return CreateFileW(path, access, share, nullptr, disposition, flags, nullptr);
 }
 
-std::string HostOf(const char16_t* winPath) {
-    char host[4096];
-    return plat_HostPathOf(winPath, host, sizeof host) ? std::string(host) : std::string();
-}
-
 std::string ReadAll(HANDLE h) {
     SetFilePointer(h, 0, nullptr, FILE_BEGIN);
     std::string out;

@@ -1,10 +1,13 @@
-// Test support: machine-root fixture and the size-query checker.
+// Test support: machine-root fixture, host paths, the build's DDD compiler
+// and the size-query checker.
 #include "mrltest.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 
@@ -26,10 +29,32 @@ void RootTest::TearDown() {
     fs::remove_all(root_, ec);
 }
 
-static std::string HostOf(const char16_t* winPath) {
+std::string HostOf(const char16_t* winPath) {
     char host[4096];
     if (!plat_HostPathOf(winPath, host, sizeof host)) return std::string();
     return host;
+}
+
+int CompileDdd(const char16_t* sourceWin, const char16_t* targetWin, const std::string& options,
+               std::string* messages) {
+    messages->clear();
+    std::string source = HostOf(sourceWin), target = HostOf(targetWin);
+    if (source.empty() || target.empty()) {
+        *messages = "no host path for the source or the target";
+        return -1;
+    }
+    std::string command = std::string("'") + MRL_TEST_BINARY_DIR + "/bin/dddc' " + options + " -o '" + target +
+                          "' '" + source + "' 2>&1";
+    FILE* out = popen(command.c_str(), "r");
+    if (!out) {
+        *messages = "cannot run dddc";
+        return -1;
+    }
+    char chunk[512];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof chunk, out)) > 0) messages->append(chunk, n);
+    int status = pclose(out);
+    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 void RootTest::WriteWinFile(const char16_t* winPath, const std::string& bytes) {

@@ -1,5 +1,6 @@
 // Test support shared by every test program: a fresh machine root per test,
-// poison values, and one checker for the functions that report a needed size.
+// poison values, host paths of Windows paths, the build's DDD compiler, and
+// one checker for the functions that report a needed size.
 #pragma once
 
 #include "platctl.h"
@@ -53,6 +54,16 @@ struct SizeOutcome {
 std::vector<BYTE> CheckSizeQuery(const std::function<SizeOutcome(void* buf, DWORD units)>& call,
                                  DWORD expectedNeeded, DWORD unitSize, DWORD shortError,
                                  bool neededOnShort = true);
+
+// The host path of a Windows path under the root; empty when it has none.
+std::string HostOf(const char16_t* winPath);
+
+// Compiles a DDD source with the build's dddc: sourceWin and targetWin are
+// Windows paths under the root (the companion lands beside the target);
+// `options` are further dddc arguments, quoted for the shell. dddc's
+// messages go to *messages. Its exit status, -1 when it did not run.
+int CompileDdd(const char16_t* sourceWin, const char16_t* targetWin, const std::string& options,
+               std::string* messages);
 
 // UTF-16 helpers for assertions.
 std::string Utf8(const WCHAR* s);

@@ -111,7 +111,7 @@ TEST_F(DddApiTest, TheCompanionHoldsRecordsOfTheMainTables) {
 // gives; the compiler writes it where each case needs it (or not at all).
 TEST_F(DddApiTest, AMissingOrUnsafeCompanionClosesTheMainFile) {
     CreateDirectoryW(u"C:\\other", nullptr);
-    const std::string elsewhere = "--companion '" + HostOf(u"C:\\other\\x.cmp") + "'";
+    const std::string elsewhere = "--companion '" + mrltest::HostOf(u"C:\\other\\x.cmp") + "'";
     struct Case {
         const char* name;
         const char* version; // the companion's version text
@@ -121,7 +121,7 @@ TEST_F(DddApiTest, AMissingOrUnsafeCompanionClosesTheMainFile) {
         {"real.cmp", "DDD:1.0.0", "", DDD_OK},
         {"gone.cmp", "DDD:1.0.0", "-d 'companion omit'", DDD_ERR_FAILURE},
         {"..\\other\\x.cmp", "DDD:1.0.0", elsewhere, DDD_ERR_FAILURE}, // a companion name carries no directory
-        {"C:x.cmp", "DDD:1.0.0", "--companion '" + HostOf(u"C:\\ddd\\x.cmp") + "'", DDD_ERR_FAILURE},
+        {"C:x.cmp", "DDD:1.0.0", "--companion '" + mrltest::HostOf(u"C:\\ddd\\x.cmp") + "'", DDD_ERR_FAILURE},
         {"bad.cmp", "1.0.0", "", DDD_ERR_FAILURE},
     };
     for (const Case& c : cases) {

@@ -5,9 +5,7 @@
 #include "cddd_testbed.h"
 #include "form_papers.h"
 
-#include <cstdlib>
 #include <cstring>
-#include <sys/wait.h>
 
 using namespace cdddtest;
 using mrltest::kPoison;
@@ -90,17 +88,11 @@ protected:
     HANDLE InstallFormModel() {
         if (!mrltest::LinkDriverDirectory()) return nullptr;
         WriteWinFile(u"C:\\src\\formpap.ddds", kFormModel);
-        char source[4096], target[4096];
-        if (!plat_HostPathOf(u"C:\\src\\formpap.ddds", source, sizeof source) ||
-            !plat_HostPathOf(PLAT_DRIVER_DIRECTORY u"\\FORMPAP.DDD", target, sizeof target)) {
-            ADD_FAILURE() << "no host paths";
-            return nullptr;
-        }
-        std::string command =
-            std::string("'") + MRL_TEST_BINARY_DIR + "/bin/dddc' -o '" + target + "' '" + source + "'";
-        int status = std::system(command.c_str());
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            ADD_FAILURE() << "dddc failed on the form model";
+        std::string messages;
+        int status =
+            mrltest::CompileDdd(u"C:\\src\\formpap.ddds", PLAT_DRIVER_DIRECTORY u"\\FORMPAP.DDD", "", &messages);
+        if (status != 0) {
+            ADD_FAILURE() << "dddc failed on the form model:\n" << messages;
             return nullptr;
         }
         return InstallModel(u"FORMPAP.DDD");
