@@ -3,8 +3,9 @@
 
 Every quoted include of the driver's own code is resolved to the file it
 names; a file may include files of its own level or of a lower one, never of
-a higher one. It also refuses include loops between modules (a module is a
-header with its source file). docs/architecture.md draws the same levels.
+a higher one. Every file of common/ and render/ lies in a level. It also
+refuses include loops between modules (a module is a header with its source
+file). docs/architecture.md draws the same levels.
 
     scripts/check_layers.py [TOP]     exit 0 when clean, 1 with the faults listed
 """
@@ -43,6 +44,9 @@ DELIVERABLES = ["render", "props", "setdb", "faxui", "import"]
 RECORD_HEADERS = {"render/driver/pdev.h"}
 
 CHECKED = ["common", "render", "props", "setdb", "faxui", "import"]
+# Trees whose every file lies in a level: a file outside LEVELS there would
+# go unchecked.
+LAYERED = ["common", "render"]
 SOURCE = (".h", ".cpp")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
@@ -84,6 +88,8 @@ def main():
         with open(os.path.join(top, rel), encoding="utf-8", errors="replace") as f:
             text = f.read()
         own = level_of(rel)
+        if own is None and rel.split("/", 1)[0] in LAYERED:
+            faults.append(f"{rel}: lies in no layer: add its folder to LEVELS")
         module = os.path.splitext(rel)[0]
         for include in INCLUDE.findall(text):
             name = os.path.basename(include)
