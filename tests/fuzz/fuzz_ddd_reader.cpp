@@ -12,6 +12,7 @@
 // u8 flags (bit 0: every later allocation fails too), then the main file
 // and the companion as two parts (fuzz_support.h).
 #include "ddd_api.h"
+#include "ddd_file.h"
 #include "fuzz_support.h"
 #include "platctl.h"
 #include "resource_lib.h"
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 using namespace mrlfuzz;
 
@@ -273,17 +275,17 @@ void ReadPair(DFILE* main, DFILE* companion) {
             ReadCategory(load, main, companion, category);
 }
 
-// A companion name the harness can write: plain characters only, and
-// never the main file's own name.
+// A companion name the harness can write: plain characters only, a bare
+// file name as the reader takes one, and never the main file's own name.
 bool WritableName(const char* name, size_t n) {
     if (n == 0 || n > 60) return false;
-    if ((n == 1 && name[0] == '.') || (n == 2 && name[0] == '.' && name[1] == '.')) return false;
     for (size_t i = 0; i < n; ++i) {
         char c = name[i];
         if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
               c == '-'))
             return false;
     }
+    if (!dfile_IsBareFileName(std::u16string(name, name + n).c_str())) return false;
     return strncasecmp(name, "FUZZMAIN.DDD", n) != 0 || n != 12;
 }
 
