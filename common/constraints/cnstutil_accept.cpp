@@ -169,7 +169,7 @@ int isDimoutConditions(const Walk& w, const CnstIdList& ids) {
 // A group that came out true: CNST_DECIDE_FIRES it fires, CNST_DECIDE_NO the
 // dimming test ignores it, or _UNDECIDED / _FAILED.
 int TrueGroup(const Walk& w, const CnstIdList& ids, WORD flags) {
-    if (w.mode == CNST_MODE_DEFAULTS || w.mode == CNST_MODE_BUILTIN_ONLY) {
+    if (w.mode == CNST_MODE_DEFAULTS) {
         int dimmed = isDimoutConditions(w, ids);
         if (dimmed == CNST_DECIDE_UNDECIDED) return dimmed;
         if (dimmed == CNST_DECIDE_FIRES) return CNST_DECIDE_NO;
