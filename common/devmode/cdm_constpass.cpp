@@ -4,7 +4,6 @@
 #include "cddd_handle.h"
 #include "const_eval.h"
 #include "ddm_access.h"
-#include "dm_buffers.h"
 
 namespace {
 
@@ -65,7 +64,9 @@ Step EvaluateItem(HANDLE hPrinter, CdddHandle* cddd, TRVDEVMODE* dm, PrinterData
 
 SkipArray* cdmNewSkipArray(void) { return static_cast<SkipArray*>(GlobalAlloc(GPTR, sizeof(SkipArray))); }
 
-void cdmFreeSkipArray(SkipArray* array) { dmDeleteTRVDEVMODE(array); }
+void cdmFreeSkipArray(SkipArray* array) {
+    if (array) GlobalFree(array);
+}
 
 void cdmInitSkipFlag(SkipArray* array) {
     if (!array) return;
