@@ -57,8 +57,10 @@ int vqSavePrinterDataToRegistry(HANDLE hPrinter, const void* data, DWORD size, i
 // blob longer than that is refused, nothing written. On success *size is the
 // blob's length and the answer 1. 0 when the blob is absent, its size is 0
 // or too large, a piece is missing, longer or shorter than its share, or
-// memory is short; an allocated block is then freed and *buffer set to NULL,
-// a caller's buffer is left. `reserved` must be 0.
+// memory is short; an allocated block is then freed and *buffer set to NULL.
+// A caller's buffer is untouched when the blob is absent or too large; a
+// read that stops at a damaged or unreadable piece leaves there what it read
+// up to that piece. `reserved` must be 0.
 int vqGetPrinterDataFromRegistry(HANDLE hPrinter, DWORD* size, int kind, DWORD reserved, void** buffer,
                                  int useCallerBuffer);
 // The same read, telling "nothing usable is stored" from "the printer could
