@@ -211,9 +211,9 @@ LONG Commit(Hive& h) {
     return ERROR_SUCCESS;
 }
 
-// The hive's lock file, held for one change (taken under the registry lock,
-// so only one thread of the process takes it at a time; a change made while
-// this thread holds it already does not take it again).
+// The hive's lock file, held for one change. Taken under the registry lock
+// and at most once by a call: flock counts open files, not processes, so a
+// second take by the same call would wait for itself.
 class HiveFileLock {
 public:
     HiveFileLock() = default;
@@ -223,11 +223,9 @@ public:
         if (fd_ >= 0) {
             flock(fd_, LOCK_UN);
             close(fd_);
-            s_held = false;
         }
     }
     LONG Take(const std::string& hivePath) {
-        if (s_held) return ERROR_SUCCESS;
         std::string dir = RootDir() + "/sync";
         mkdir(dir.c_str(), 0777); // normally there already; a failure shows in the open
         std::string file = dir + "/" + hivePath.substr(hivePath.rfind('/') + 1) + ".lock";
@@ -239,13 +237,11 @@ public:
             return ERROR_REGISTRY_IO_FAILED;
         }
         fd_ = fd;
-        s_held = true;
         return ERROR_SUCCESS;
     }
 
 private:
     int fd_ = -1;
-    static inline bool s_held = false; // guarded by the registry lock
 };
 
 // Takes the lock file of the hive that `h` names (nothing for a handle that
