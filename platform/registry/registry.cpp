@@ -244,16 +244,19 @@ private:
     int fd_ = -1;
 };
 
+// The hive a predefined key or an open handle names; null for any other
+// handle.
+std::shared_ptr<Hive> HiveOf(HKEY h) {
+    if (h == HKEY_LOCAL_MACHINE || h == HKEY_CLASSES_ROOT) return MachineHive();
+    if (h == HKEY_CURRENT_USER) return UserHive();
+    auto it = RS().handles.find(HandleValue(h));
+    return it != RS().handles.end() ? it->second.hive : nullptr;
+}
+
 // Takes the lock file of the hive that `h` names (nothing for a handle that
 // names none: the call then fails as it would).
 LONG LockHiveOf(HKEY h, HiveFileLock& lock) {
-    std::shared_ptr<Hive> hive;
-    if (h == HKEY_LOCAL_MACHINE || h == HKEY_CLASSES_ROOT)
-        hive = MachineHive();
-    else if (h == HKEY_CURRENT_USER)
-        hive = UserHive();
-    else if (auto it = RS().handles.find(HandleValue(h)); it != RS().handles.end())
-        hive = it->second.hive;
+    std::shared_ptr<Hive> hive = HiveOf(h);
     return hive ? lock.Take(hive->path) : (LONG)ERROR_SUCCESS;
 }
 
@@ -294,26 +297,18 @@ struct Target {
 };
 
 LONG Resolve(HKEY h, Target& t) {
+    t.hive = HiveOf(h);
+    if (!t.hive) return ERROR_INVALID_HANDLE;
+    if (LONG rc = Refresh(*t.hive)) return rc; // may point the handle at a new key
     t.predefined = IsPredefined(h);
     if (t.predefined) {
-        if (h == HKEY_LOCAL_MACHINE || h == HKEY_CLASSES_ROOT)
-            t.hive = MachineHive();
-        else if (h == HKEY_CURRENT_USER)
-            t.hive = UserHive();
-        else
-            return ERROR_INVALID_HANDLE;
-        if (LONG rc = Refresh(*t.hive)) return rc;
         t.key = h == HKEY_CLASSES_ROOT ? ClassesKey(*t.hive) : t.hive->root;
         t.access = KEY_ALL_ACCESS;
         t.root = h;
         t.path.clear();
         return ERROR_SUCCESS;
     }
-    auto it = RS().handles.find(HandleValue(h));
-    if (it == RS().handles.end()) return ERROR_INVALID_HANDLE;
-    if (LONG rc = Refresh(*it->second.hive)) return rc; // may point the handle at a new key
-    const OpenKey& o = it->second;
-    t.hive = o.hive;
+    const OpenKey& o = RS().handles.find(HandleValue(h))->second; // HiveOf found it; Refresh keeps handles
     t.key = o.key;
     t.access = o.access;
     t.root = o.root;
