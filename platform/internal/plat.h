@@ -1,6 +1,7 @@
 // Shared internals of the platform stand-in: text conversion between UTF-16
-// and UTF-8, case folding, the machine root and path mapping, machine
-// settings and fault injection. Not visible outside the stand-in library.
+// and UTF-8, case folding, the machine root and path mapping, lock files,
+// machine settings and fault injection. Not visible outside the stand-in
+// library.
 #pragma once
 
 #include "platctl.h"
@@ -62,6 +63,18 @@ extern const char16_t kWindowsDir[];    // C:\WINDOWS
 extern const char16_t kSystemDir[];     // C:\WINDOWS\system32
 extern const char16_t kTempDir[];       // C:\WINDOWS\Temp
 extern const char16_t kSpoolDir[];      // C:\WINDOWS\system32\spool\PRINTERS
+
+// ---------------------------------------------------------------- lock files
+// The processes of one machine root order their changes through lock files
+// in <root>/sync (named mutexes, hive saves), held with flock.
+// The host path of the lock file `name`.
+std::string SyncLockPath(std::string_view name);
+// Opens the lock file at `path` (from SyncLockPath), made with its folder
+// when missing: a descriptor closed on exec, or -1 with errno set.
+int OpenSyncLock(const std::string& path);
+// flock(fd, operation), again whenever a signal interrupts it; false with
+// errno for any other failure (EWOULDBLOCK: LOCK_NB and the lock is held).
+bool FlockSyncLock(int fd, int operation);
 
 // ---------------------------------------------------------------- settings
 struct MachineSettings {

@@ -15,6 +15,9 @@
 // with the mutex free in the child; the parent's ownership stays the parent's.
 // ERROR_ALREADY_EXISTS is reported for a name this process has created or
 // opened before; OpenMutexW finds a name whose lock file exists.
+//
+// The lock-file helpers of plat.h live here too: the registry orders its
+// hive saves through lock files in the same folder.
 #include "internal/handles.h"
 #include "internal/plat.h"
 
@@ -53,7 +56,7 @@ struct MutexState {
         owner = 0;
         recursion = 0;
         if (fd >= 0) close(fd); // the parent's flock stays with the parent's open file
-        fd = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        fd = plat::OpenSyncLock(file);
         pid = getpid();
         return fd >= 0;
     }
@@ -103,7 +106,7 @@ bool LockFileOf(LPCWSTR name, std::string& file) {
         snprintf(buf, sizeof buf, "~%016llx", hash);
         encoded = encoded.substr(0, 160) + buf;
     }
-    file = plat::RootDir() + "/sync/mutex-" + encoded + ".lock";
+    file = plat::SyncLockPath("mutex-" + encoded + ".lock");
     return true;
 }
 
@@ -129,10 +132,9 @@ std::shared_ptr<MutexState> NamedState(LPCWSTR name, bool create, bool* existed)
         SetLastError(ERROR_FILE_NOT_FOUND);
         return nullptr;
     }
-    mkdir((plat::RootDir() + "/sync").c_str(), 0777); // a failure shows in the open
     auto state = std::make_shared<MutexState>();
     state->file = file;
-    state->fd = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    state->fd = plat::OpenSyncLock(file);
     state->pid = getpid();
     if (state->fd < 0) {
         SetLastError(ERROR_ACCESS_DENIED);
@@ -146,8 +148,7 @@ std::shared_ptr<MutexState> NamedState(LPCWSTR name, bool create, bool* existed)
 bool LockFile(int fd, bool forever, Clock::time_point deadline, bool* failed) {
     *failed = false;
     for (;;) {
-        if (flock(fd, forever ? LOCK_EX : LOCK_EX | LOCK_NB) == 0) return true;
-        if (errno == EINTR) continue;
+        if (plat::FlockSyncLock(fd, forever ? LOCK_EX : LOCK_EX | LOCK_NB)) return true;
         if (errno != EWOULDBLOCK) {
             *failed = true;
             return false;
@@ -211,6 +212,23 @@ DWORD Acquire(MutexState& s, DWORD milliseconds) {
 }
 
 } // namespace
+
+namespace plat {
+
+std::string SyncLockPath(std::string_view name) { return RootDir() + "/sync/" + std::string(name); }
+
+int OpenSyncLock(const std::string& path) {
+    mkdir(path.substr(0, path.rfind('/')).c_str(), 0777); // normally there already; a failure shows in the open
+    return open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+}
+
+bool FlockSyncLock(int fd, int operation) {
+    while (flock(fd, operation) != 0)
+        if (errno != EINTR) return false;
+    return true;
+}
+
+} // namespace plat
 
 WINBASEAPI HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL bInitialOwner, LPCWSTR lpName) {
     PLAT_FAULT_POINT(nullptr);

@@ -30,12 +30,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <cerrno>
-#include <fcntl.h>
 #include <map>
 #include <mutex>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace plat;
@@ -226,13 +223,9 @@ public:
         }
     }
     LONG Take(const std::string& hivePath) {
-        std::string dir = RootDir() + "/sync";
-        mkdir(dir.c_str(), 0777); // normally there already; a failure shows in the open
-        std::string file = dir + "/" + hivePath.substr(hivePath.rfind('/') + 1) + ".lock";
-        int fd = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        int fd = OpenSyncLock(SyncLockPath(hivePath.substr(hivePath.rfind('/') + 1) + ".lock"));
         if (fd < 0) return ERROR_REGISTRY_IO_FAILED;
-        while (flock(fd, LOCK_EX) != 0) {
-            if (errno == EINTR) continue;
+        if (!FlockSyncLock(fd, LOCK_EX)) {
             close(fd);
             return ERROR_REGISTRY_IO_FAILED;
         }
