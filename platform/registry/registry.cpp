@@ -24,7 +24,8 @@
 // <root>/sync/<hive file>.lock (flock) from before the hive is brought up to
 // date until after it is saved, so that the read-modify-write of two
 // processes never interleaves: each change is made to the file the other
-// process last saved. Reads take no lock: the save replaces the file whole.
+// process last saved. Reads take no lock: the save replaces the file whole
+// (a read of HKEY_CLASSES_ROOT that must make its key is a change).
 #include "registry/hive.h"
 
 #include <algorithm>
@@ -232,6 +233,7 @@ public:
         fd_ = fd;
         return ERROR_SUCCESS;
     }
+    bool Held() const { return fd_ >= 0; }
 
 private:
     int fd_ = -1;
@@ -265,18 +267,27 @@ std::shared_ptr<Key> AddSubKey(Key& parent, const std::u16string& name) {
     return k;
 }
 
-// HKEY_CLASSES_ROOT's key, made when missing (Windows always has it).
-std::shared_ptr<Key> ClassesKey(Hive& h) {
+// HKEY_CLASSES_ROOT's key into *out, made when missing (Windows always has
+// it). Making it is a change like any other: under the hive's lock file,
+// taken here unless the call holds it already, and to the file as another
+// process may have saved it since the caller's Refresh.
+LONG ClassesKey(Hive& h, const HiveFileLock* held, std::shared_ptr<Key>* out) {
     static const std::vector<std::u16string> kPath{u"SOFTWARE", u"Classes"};
-    std::shared_ptr<Key> k = FindPath(h.root, kPath);
-    if (k) return k;
+    if ((*out = FindPath(h.root, kPath))) return ERROR_SUCCESS;
+    HiveFileLock own;
+    if (!held || !held->Held()) {
+        if (LONG rc = own.Take(h.path)) return rc;
+        if (LONG rc = Refresh(h)) return rc;
+        if ((*out = FindPath(h.root, kPath))) return ERROR_SUCCESS;
+    }
     std::shared_ptr<Key> cur = h.root;
     for (auto& n : kPath) {
         std::shared_ptr<Key> next = FindPath(cur, {n});
         cur = next ? next : AddSubKey(*cur, n);
     }
     Commit(h);
-    return cur;
+    *out = cur;
+    return ERROR_SUCCESS;
 }
 
 // The key a call works on, from a predefined key or an open handle.
@@ -289,13 +300,17 @@ struct Target {
     bool predefined;
 };
 
-LONG Resolve(HKEY h, Target& t) {
+// `held`: the hive lock the call holds, if any.
+LONG Resolve(HKEY h, Target& t, const HiveFileLock* held = nullptr) {
     t.hive = HiveOf(h);
     if (!t.hive) return ERROR_INVALID_HANDLE;
     if (LONG rc = Refresh(*t.hive)) return rc; // may point the handle at a new key
     t.predefined = IsPredefined(h);
     if (t.predefined) {
-        t.key = h == HKEY_CLASSES_ROOT ? ClassesKey(*t.hive) : t.hive->root;
+        t.key = t.hive->root;
+        if (h == HKEY_CLASSES_ROOT) {
+            if (LONG rc = ClassesKey(*t.hive, held, &t.key)) return rc;
+        }
         t.access = KEY_ALL_ACCESS;
         t.root = h;
         t.path.clear();
@@ -310,8 +325,8 @@ LONG Resolve(HKEY h, Target& t) {
 }
 
 // Resolves a handle that must allow `right`.
-LONG ResolveFor(HKEY h, REGSAM right, Target& t) {
-    if (LONG rc = Resolve(h, t)) return rc;
+LONG ResolveFor(HKEY h, REGSAM right, Target& t, const HiveFileLock* held = nullptr) {
+    if (LONG rc = Resolve(h, t, held)) return rc;
     return (t.access & right) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
@@ -400,7 +415,7 @@ LONG CreateKeyImpl(HKEY hKey, LPCWSTR lpSubKey, REGSAM samDesired, PHKEY phkResu
     HiveFileLock fileLock;
     if (LONG rc = LockHiveOf(hKey, fileLock)) return rc;
     Target base;
-    if (LONG rc = Resolve(hKey, base)) return rc;
+    if (LONG rc = Resolve(hKey, base, &fileLock)) return rc;
     std::vector<std::u16string> names;
     if (LONG rc = SplitPath(lpSubKey, names)) return rc;
     std::shared_ptr<Key> key = base.key;
@@ -508,7 +523,7 @@ WINBASEAPI LONG WINAPI RegFlushKey(HKEY hKey) {
     HiveFileLock fileLock;
     if (LONG rc = LockHiveOf(hKey, fileLock)) return rc;
     Target t;
-    if (LONG rc = Resolve(hKey, t)) return rc;
+    if (LONG rc = Resolve(hKey, t, &fileLock)) return rc;
     return t.hive->dirty ? Commit(*t.hive) : (LONG)ERROR_SUCCESS;
 }
 
@@ -542,7 +557,7 @@ WINBASEAPI LONG WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWO
     HiveFileLock fileLock;
     if (LONG rc = LockHiveOf(hKey, fileLock)) return rc;
     Target t;
-    if (LONG rc = ResolveFor(hKey, KEY_SET_VALUE, t)) return rc;
+    if (LONG rc = ResolveFor(hKey, KEY_SET_VALUE, t, &fileLock)) return rc;
     std::u16string_view name = NameOf(lpValueName);
     // Exactly the bytes given: no NUL is added to strings, and a REG_DWORD of
     // another size than 4 is kept as it is, as Windows keeps it.
@@ -564,7 +579,7 @@ WINBASEAPI LONG WINAPI RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
     HiveFileLock fileLock;
     if (LONG rc = LockHiveOf(hKey, fileLock)) return rc;
     Target t;
-    if (LONG rc = ResolveFor(hKey, KEY_SET_VALUE, t)) return rc;
+    if (LONG rc = ResolveFor(hKey, KEY_SET_VALUE, t, &fileLock)) return rc;
     std::u16string_view name = NameOf(lpValueName);
     auto& values = t.key->values;
     for (auto it = values.begin(); it != values.end(); ++it)
@@ -584,7 +599,7 @@ WINBASEAPI LONG WINAPI RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
     HiveFileLock fileLock;
     if (LONG rc = LockHiveOf(hKey, fileLock)) return rc;
     Target base;
-    if (LONG rc = Resolve(hKey, base)) return rc;
+    if (LONG rc = Resolve(hKey, base, &fileLock)) return rc;
     std::vector<std::u16string> names;
     if (LONG rc = SplitPath(lpSubKey, names)) return rc;
     std::shared_ptr<Key> key = FindPath(base.key, names);

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -611,6 +613,44 @@ TEST_F(RegistryTest, PicksUpWhatASecondProcessSaved) {
     RegCloseKey(made);
     RegCloseKey(gone);
     RegCloseKey(shared);
+}
+
+// HKEY_CLASSES_ROOT's key, missing from the hive, is made even by a read; that
+// is a change like any other: it waits for the hive's lock file and is made
+// in the file as the lock's holder saved it, so that neither save is lost.
+TEST_F(RegistryTest, MakingTheClassesKeyWaitsForTheHiveLock) {
+    RegCloseKey(Create(HKEY_LOCAL_MACHINE, u"Software"));
+    // Another process in the middle of a change holds the lock file.
+    int fd = open((Root() + "/sync/machine.hive.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    std::atomic<bool> done{false};
+    LONG rc = (LONG)kPoison;
+    std::thread reader([&] {
+        rc = RegQueryValueExW(HKEY_CLASSES_ROOT, u"none", nullptr, nullptr, nullptr, nullptr);
+        done = true;
+    });
+    usleep(200 * 1000);
+    EXPECT_FALSE(done) << "the read waits to make the key";
+    // The other process saves its change and lets go.
+    ReplaceHost(HiveFile("machine.hive"),
+                "MRL-REGISTRY-HIVE 1\n"
+                "key 01d0000000000000 \"\"\n"
+                "key 01d0000000000000 \"Software\"\n"
+                "key 01d0000000000000 \"Software\\Saved\"\n"
+                "value \"Who\" REG_SZ \"other\"\n"
+                "end 3 1\n");
+    flock(fd, LOCK_UN);
+    close(fd);
+    reader.join();
+    EXPECT_EQ((DWORD)rc, (DWORD)ERROR_FILE_NOT_FOUND);
+
+    Reload();
+    HKEY saved = Open(HKEY_LOCAL_MACHINE, u"Software\\Saved", KEY_READ);
+    EXPECT_EQ(Get(saved, u"Who").second, Sz(u"other")) << "the other process's save is kept";
+    HKEY classes = Open(HKEY_LOCAL_MACHINE, u"Software\\Classes", KEY_READ); // and the key made after it
+    RegCloseKey(classes);
+    RegCloseKey(saved);
 }
 
 TEST_F(RegistryTest, ReadsAHiveWrittenByAnotherWriter) {
