@@ -13,8 +13,8 @@
 // After fork() the child opens the lock file anew (an flock belongs to the
 // open file, which the child shares with its parent until then) and starts
 // with the mutex free in the child; the parent's ownership stays the parent's.
-// ERROR_ALREADY_EXISTS is reported for a name this process has created or
-// opened before; OpenMutexW finds a name whose lock file exists.
+// ERROR_ALREADY_EXISTS is reported for a name with a handle open in this
+// process; OpenMutexW finds a name whose lock file exists.
 //
 // The lock-file helpers of plat.h live here too: the registry orders its
 // hive saves through lock files in the same folder.
@@ -50,6 +50,17 @@ struct MutexState {
     int fd = -1;          // the lock file, opened by process `pid`
     pid_t pid = 0;
 
+    MutexState() = default;
+    MutexState(const MutexState&) = delete;
+    MutexState& operator=(const MutexState&) = delete;
+    // The last handle closed: an owner's flock goes with the file (the next
+    // owner then finds the mutex abandoned). In a child of fork() that has
+    // not used the mutex, fd is still the parent's open file; closing the
+    // child's copy of it leaves the parent's flock alone.
+    ~MutexState() {
+        if (fd >= 0) close(fd);
+    }
+
     // After fork() the child has no ownership and needs an open file of its own.
     bool ForProcess() {
         if (file.empty() || pid == getpid()) return true;
@@ -68,9 +79,11 @@ struct MutexObject : plat::KernelObject {
     std::shared_ptr<MutexState> state;
 };
 
+// The named mutexes with a handle open in this process. Entries do not keep
+// their state: once its last handle is closed the name is new again.
 struct Names {
     std::mutex lock;
-    std::map<std::string, std::shared_ptr<MutexState>> byFile;
+    std::map<std::string, std::weak_ptr<MutexState>> byFile;
 };
 
 Names& AllNames() {
@@ -110,9 +123,9 @@ bool LockFileOf(LPCWSTR name, std::string& file) {
     return true;
 }
 
-// The state of a name; *existed when this process had it already. NULL with
-// the last error set when the lock file cannot be made (or, for an open,
-// does not exist).
+// The state of a name; *existed when a handle of this process has it open.
+// NULL with the last error set when the lock file cannot be made (or, for an
+// open, does not exist).
 std::shared_ptr<MutexState> NamedState(LPCWSTR name, bool create, bool* existed) {
     std::string file;
     if (plat::WLen(name) > MAX_PATH) {
@@ -126,8 +139,9 @@ std::shared_ptr<MutexState> NamedState(LPCWSTR name, bool create, bool* existed)
     Names& names = AllNames();
     std::lock_guard<std::mutex> g(names.lock);
     auto it = names.byFile.find(file);
-    *existed = it != names.byFile.end();
-    if (*existed) return it->second;
+    std::shared_ptr<MutexState> found = it != names.byFile.end() ? it->second.lock() : nullptr;
+    *existed = found != nullptr;
+    if (found) return found;
     if (!create && access(file.c_str(), F_OK) != 0) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return nullptr;
@@ -140,7 +154,7 @@ std::shared_ptr<MutexState> NamedState(LPCWSTR name, bool create, bool* existed)
         SetLastError(ERROR_ACCESS_DENIED);
         return nullptr;
     }
-    names.byFile.emplace(file, state);
+    names.byFile[file] = state;
     return state;
 }
 

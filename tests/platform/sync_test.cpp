@@ -169,6 +169,28 @@ TEST_F(SyncTest, ANamedMutexIsOneObjectForEveryHandleAndProcess) {
     for (HANDLE h : {a, b, c}) EXPECT_TRUE(CloseHandle(h));
 }
 
+// A named mutex ends with its last handle, as in Windows: the name is new
+// again to the next creator.
+TEST_F(SyncTest, ANamedMutexEndsWithItsLastHandle) {
+    HANDLE a = CreateMutexW(nullptr, FALSE, u"MrlShortLived");
+    ASSERT_NE(a, nullptr);
+    HANDLE b = CreateMutexW(nullptr, FALSE, u"MrlShortLived");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_ALREADY_EXISTS);
+    EXPECT_TRUE(CloseHandle(a));
+    HANDLE c = CreateMutexW(nullptr, FALSE, u"MrlShortLived");
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_ALREADY_EXISTS) << "one handle is still open";
+    EXPECT_TRUE(CloseHandle(b));
+    EXPECT_TRUE(CloseHandle(c));
+    SetLastError(kPoison);
+    HANDLE d = CreateMutexW(nullptr, TRUE, u"MrlShortLived");
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_SUCCESS) << "every handle was closed";
+    EXPECT_TRUE(ReleaseMutex(d)) << "owned by its creator";
+    EXPECT_TRUE(CloseHandle(d));
+}
+
 // Two processes and two threads each counting up a number in a file, read and
 // written back under the mutex: no increment is lost.
 TEST_F(SyncTest, ANamedMutexSerialisesProcessesAndThreads) {
