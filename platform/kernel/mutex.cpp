@@ -14,7 +14,8 @@
 // open file, which the child shares with its parent until then) and starts
 // with the mutex free in the child; the parent's ownership stays the parent's.
 // ERROR_ALREADY_EXISTS is reported for a name with a handle open in this
-// process; OpenMutexW finds a name whose lock file exists.
+// process, and to a creator asking to own a name that another process owns
+// (it gets no ownership); OpenMutexW finds a name whose lock file exists.
 //
 // The lock-file helpers of plat.h live here too: the registry orders its
 // hive saves through lock files in the same folder.
@@ -255,8 +256,12 @@ WINBASEAPI HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL bInitialOwner,
         state = std::make_shared<MutexState>();
     }
     // As in Windows, only the creator of a mutex can own it from the start; a
-    // named one that another process owns now is not waited for.
-    if (bInitialOwner && !existed) Acquire(*state, 0);
+    // named one that another process owns now is not waited for: it exists
+    // already, and the caller does not own it.
+    if (bInitialOwner && !existed) {
+        DWORD w = Acquire(*state, 0);
+        existed = w != WAIT_OBJECT_0 && w != WAIT_ABANDONED;
+    }
     HANDLE h = plat::AddHandle(std::make_shared<MutexObject>(state));
     if (h) SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
     return h;

@@ -191,6 +191,41 @@ TEST_F(SyncTest, ANamedMutexEndsWithItsLastHandle) {
     EXPECT_TRUE(CloseHandle(d));
 }
 
+// A creator asking to own a name that another process owns gets a handle,
+// no ownership, and ERROR_ALREADY_EXISTS, as Windows answers for a name that
+// exists.
+TEST_F(SyncTest, InitialOwnershipOfANameAnotherProcessOwnsIsNotGiven) {
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        HANDLE m = CreateMutexW(nullptr, TRUE, u"MrlHeldElsewhere");
+        char c = m && GetLastError() == ERROR_SUCCESS ? 'y' : 'n';
+        if (write(ready[1], &c, 1) != 1 || read(done[0], &c, 1) != 1) _exit(2);
+        _exit(ReleaseMutex(m) ? 0 : 1);
+    }
+    char owns = 0;
+    EXPECT_EQ(read(ready[0], &owns, 1), 1);
+    EXPECT_EQ(owns, 'y') << "the child owns it";
+    SetLastError(kPoison);
+    HANDLE m = CreateMutexW(nullptr, TRUE, u"MrlHeldElsewhere");
+    EXPECT_NE(m, nullptr);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_ALREADY_EXISTS);
+    SetLastError(kPoison);
+    EXPECT_FALSE(ReleaseMutex(m)) << "not owned here";
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_NOT_OWNER);
+    EXPECT_EQ(write(done[1], "x", 1), 1);
+    int status = -1;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
+    EXPECT_EQ(WaitForSingleObject(m, 1000), WAIT_OBJECT_0) << "free once the child released it";
+    EXPECT_TRUE(ReleaseMutex(m));
+    EXPECT_TRUE(CloseHandle(m));
+}
+
 // Two processes and two threads each counting up a number in a file, read and
 // written back under the mutex: no increment is lost.
 TEST_F(SyncTest, ANamedMutexSerialisesProcessesAndThreads) {
