@@ -87,21 +87,24 @@ void OverlayUser(HANDLE hPrinter, PrinterData* work, WORD structVersion) {
 }
 
 // Brings the stored record (`length` bytes read) into out: as it is when it
-// is current, else through the upgrades. False when it cannot be used.
+// is current, else through the upgrades. False when it cannot be used. The
+// current driver's record is checked before the user's items are laid over
+// it: one refused writes nothing to the user's key or the printer's identity.
 bool UseStored(HANDLE hPrinter, PrinterData* work, DWORD length, PrinterData* out, CdddHandle* cddd) {
     WORD structVersion = 0, driverVersion = 0, recordSize = 0;
-    if (!ReadWord(work, kStructVersionId, &structVersion)) return false;
-    OverlayUser(hPrinter, work, structVersion);
-    if (!ReadWord(work, kDriverVersionId, &driverVersion)) return false;
+    if (!ReadWord(work, kStructVersionId, &structVersion) || !ReadWord(work, kDriverVersionId, &driverVersion))
+        return false;
     if (driverVersion == TRV_DRIVER_VERSION) {
         // The current driver's record in another layout, or cut short, is no
         // record of this layout: taken as it is, its items would be misread.
         if (structVersion != TRV_STRUCT_VERSION || !ReadWord(work, kRecordSizeId, &recordSize) ||
             recordSize != PRINTERDATA_SIZE || length != PRINTERDATA_SIZE)
             return false;
+        OverlayUser(hPrinter, work, structVersion);
         memcpy(out, work, PRINTERDATA_SIZE);
         return true;
     }
+    OverlayUser(hPrinter, work, structVersion);
     return CommonConvertPrinterData(work, out, cddd) != CCPD_FAILED;
 }
 

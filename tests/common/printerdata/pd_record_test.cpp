@@ -166,6 +166,36 @@ TEST_F(PrinterDataTest, OlderNewerAndDamagedRecordsGiveTheDefaults) {
     EXPECT_TRUE(Same(*Read(), *defaults_)) << "a piece missing";
 }
 
+// A record of the current driver that is refused (another layout, size or
+// length) hands nothing on: the user's key and the printer's identity stay
+// as they were, and the user reads no item of it back.
+TEST_F(PrinterDataTest, ARefusedCurrentRecordWritesNothingForTheUser) {
+    struct Case {
+        const char* what;
+        std::function<void(PrinterData&)> make;
+        DWORD length;
+    } cases[] = {
+        {"another layout", [](PrinterData& r) { r.wStructVersion = 0x4003; }, 4436},
+        {"another size", [](PrinterData& r) { r.wRecordSize = 4000; }, 4436},
+        {"stored short", [](PrinterData&) {}, 4000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PrinterData record = *defaults_;
+        PutText(5129, u"Refused Owner", nullptr, &record);
+        c.make(record);
+        StoreRaw(record, c.length);
+        EXPECT_TRUE(Same(*Read(), *defaults_));
+        EXPECT_EQ(CurrentUserSettingInfoRegCheck(printer_), 0) << "no record made for the user";
+        EXPECT_TRUE(PrnId().empty()) << "no identity made";
+        UserSettingInfo usi = {};
+        ASSERT_EQ(LoadCurrentUserSettingInfo(printer_, &usi, USI_PART_ALL), 1);
+        PrinterData check = {};
+        ASSERT_EQ(SetCurrentUserSettingInfo(&check, &usi, USI_PART_ALL), 1);
+        EXPECT_EQ(String(5129, nullptr, &check), "") << "the user's items are the defaults";
+    }
+}
+
 // The upgrade seam takes only a record of the current layout and model.
 TEST_F(PrinterDataTest, TheUpgradeSeamCopiesOnlyACurrentRecord) {
     PrinterData record = *defaults_;
