@@ -148,13 +148,13 @@ bool RemoveSize(HANDLE hPrinter, LPCWSTR sizeName) {
 constexpr DWORD kLockWaitMs = 60000;
 
 // The printer's named mutex, held for one store, read or delete. Its name is
-// the printer's name (from PRINTER_INFO_2, so the same for every handle and
+// the printer's name (from PRINTER_INFO_4, so the same for every handle and
 // process; backslashes, which Windows keeps for its namespaces, as '/', and
 // case folded, as printer names match without case).
 class PrinterLock {
 public:
     explicit PrinterLock(HANDLE hPrinter) {
-        auto* info = static_cast<PRINTER_INFO_2W*>(MyGetPrinter(hPrinter, 2));
+        auto* info = static_cast<PRINTER_INFO_4W*>(MyGetPrinter(hPrinter, 4));
         if (!info) return;
         WCHAR name[MAX_PATH] = u"Global\\MrlPrinterData-";
         int at = lstrlenW(name);

@@ -48,7 +48,7 @@ bool ReadWord(PrinterData* pd, WORD id, WORD* value) {
 HANDLE WriteHandle(HANDLE hPrinter, bool* opened, bool* mayCreate) {
     *opened = false;
     *mayCreate = true;
-    auto* info = static_cast<PRINTER_INFO_2W*>(MyGetPrinter(hPrinter, 2));
+    auto* info = static_cast<PRINTER_INFO_4W*>(MyGetPrinter(hPrinter, 4)); // the name alone
     if (!info) return hPrinter;
     HANDLE full = nullptr;
     PRINTER_DEFAULTSW access = {nullptr, nullptr, PRINTER_ALL_ACCESS};
@@ -166,16 +166,14 @@ int SetSPLUMName(HANDLE hPrinter) {
     LPWSTR name = MakeUMDllName(hPrinter);
     if (!name) return 0;
     int written = 0;
-    if (auto* info = static_cast<PRINTER_INFO_2W*>(MyGetPrinter(hPrinter, 2))) {
-        HANDLE own = nullptr;
-        PRINTER_DEFAULTSW access = {nullptr, nullptr, PRINTER_ALL_ACCESS};
-        if (info->pPrinterName && OpenPrinterW(info->pPrinterName, &own, &access)) {
-            DWORD bytes = (DWORD)(lstrlenW(name) + 1) * sizeof(WCHAR);
-            written = SetPrinterDataW(own, const_cast<LPWSTR>(kUserModeDriverValue), REG_SZ, (LPBYTE)name, bytes) ==
-                      ERROR_SUCCESS;
-            ClosePrinter(own);
-        }
-        GlobalFree(info);
+    // Only through the printer opened again with full access, never the caller's handle.
+    bool opened = false, mayCreate = true;
+    HANDLE own = WriteHandle(hPrinter, &opened, &mayCreate);
+    if (opened) {
+        DWORD bytes = (DWORD)(lstrlenW(name) + 1) * sizeof(WCHAR);
+        written = SetPrinterDataW(own, const_cast<LPWSTR>(kUserModeDriverValue), REG_SZ, (LPBYTE)name, bytes) ==
+                  ERROR_SUCCESS;
+        ClosePrinter(own);
     }
     GlobalFree(name);
     return written;
