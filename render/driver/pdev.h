@@ -1,21 +1,98 @@
-// The rendering library's device record (PDEV) as far as the PCL XL writer
-// and the job objects use it: the job data store, the page control field the
-// page transform reads, and the writer's graphics-state cache. The driver
-// entry's own fields join it in their order.
+// The rendering library's device record (PDEV): one per device context,
+// allocated zeroed from a private heap that the PDEV owns, so that destroying
+// the heap frees the record and everything else allocated from it. Every
+// layer of the renderer reads it; each sub-record is declared with the
+// module that fills it.
 #pragma once
 
+#include "devfont.h"
+#include "jobinfo.h"
+#include "pdevform.h"
+#include "trv_records.h"
 #include "win32.h"
 #include "xl_gs.h"
 
 struct jobData;
+struct DFILE;
+struct Printer;
+struct FontSubTable;
 
-// Page control, the fields the writer reads.
+// "MRLD" as one 32-bit value, M in the most significant byte: the first and
+// the last field of every PDEV.
+constexpr DWORD PDEV_SIGNATURE = 0x4D524C44;
+
+// Bits of the DDI state word.
+enum : DWORD {
+    DDI_IN_DOCUMENT = 0x4,      // between DrvStartDoc and DrvEndDoc
+    DDI_JOB_FAILED = 0x8,       // the job could not be opened: pages and drawing refuse
+    DDI_FIRST_PAGE = 0x4000,    // a page started before the job header was out; DrvEndDoc ends the job
+    DDI_PAGE_STARTED = 0x8000,  // a page is started and not yet sent
+    DDI_JOB_CARRIED = 0x100000, // DrvResetPDEV moved a running job here: the next DrvStartDoc only marks
+};
+// Further bits DrvStartDoc clears before it decides, and DrvEndDoc.
+constexpr DWORD DDI_STARTDOC_CLEARS = 0x4000 | 0x8000 | 0x10000 | 0x20000 | 0x40000 | 0x80000 | 0x400000;
+constexpr DWORD DDI_ENDDOC_CLEARS = 0x4 | 0x4000 | 0x10000 | 0x100000;
+
+// Page control, the fields the job and page state machine keeps.
 struct PAGECTRL {
-    DWORD paperRotation; // 1 to 4: 2 = 180, 3 = 90, 4 = 270 degrees; other values 0
+    DWORD jobFlags;       // 0x2 the job header is out; 0x8000 the job is aborted
+    DWORD paperRotation;  // 1 to 4: 2 = 180, 3 = 90, 4 = 270 degrees; other values 0
+    DWORD pageColorMode;  // 0 automatic, 1 monochrome, 2 colour, 3 as the page decides
+    DWORD physicalPages;  // physical pages ended in the job
+};
+
+// PC-fax state of the device context.
+struct FAXRECORD {
+    DWORD faxDevice; // 1 when the model is a fax device
+};
+
+// Gate and colour-mode state of the application private escapes.
+struct PRIVESCSTATE {
+    DWORD gate;
+    DWORD colorMode;
+};
+
+// Job record of the job-control header.
+struct TOLMJOB {
+    DWORD jobId;     // spooler job id
+    DWORD docMonitor; // document-monitor handle; 0 none
 };
 
 struct PDEV {
-    jobData* pJobData;   // the job data store; owned by the job pipeline
+    DWORD signature;       // PDEV_SIGNATURE
+    TRVDEVMODE jobDevmode; // the job's settings, read with the printer data through ddm_GetValue
+    PrinterData* printerData; // 4,436 bytes on the private heap
+    HANDLE heap;           // the private heap; destroying it frees the PDEV
+    HANDLE printer;        // the printer handle of DrvEnablePDEV; not owned
+    DWORD logicalResolution; // DDM 20 x DDM 11 / 100
+    DWORD copyCount;       // DDM 12 at enable time; SETCOPYCOUNT changes it
+    HDEV engineDevice;     // the engine's device handle
+    HSURF surface;         // the device surface of DrvEnableSurface; NULL without one
+    HPALETTE palette;      // the default palette of DEVINFO; deleted with the PDEV
+    DWORD ddiState;        // DDI_* bits
+    FORMREC currentForm;   // the page the application draws
+    FORMREC outputForm;    // the paper the device prints on
+    DFILE* mainDdd;        // the printer's device description, on the private heap; closed with the PDEV
+    DFILE* companionDdd;   // its companion file
+    DEVFONTBLOCK devFonts; // device fonts and the TrueType substitution table
+    jobData* pJobData;     // the job data store; owned by the job pipeline
+    JOBINFO jobInfo;
+    LAYOUTINFO layoutInfo;
     PAGECTRL pageCtrl;
-    XLCGS xlcgs;         // the PCL XL graphics-state cache
+    void* headerFooter;    // blocks received by escape; owned by the job pipeline
+    FAXRECORD fax;
+    DWORD startDocFlag;    // set by the start-of-document escape
+    PRIVESCSTATE privateEscape;
+    void* jobInfoList;     // the job-information comment list; owned by the job pipeline
+    Printer* printerObject; // the PCL XL printer object of the job
+    void* pendingImages;   // pending-image list
+    void* colorConv;       // colour conversion
+    void* colorJudge;      // colour judgement
+    void* imageModule;     // image module
+    TOLMJOB tolmJob;
+    void* imageRotation;   // image-rotation handle
+    HGLOBAL tolmHeader;    // job-control header buffer received by escape (global memory)
+    TRVDEVMODE firstPageDevmode; // the job DEVMODE when the job's first page started
+    XLCGS xlcgs;           // the PCL XL graphics-state cache
+    DWORD signatureEnd;    // PDEV_SIGNATURE
 };

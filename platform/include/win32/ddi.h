@@ -1,4 +1,577 @@
-// ddi declarations of the stand-in; filled in as the driver comes to use them.
+// The graphics engine as a printer graphics driver sees it: the records the
+// engine and the driver exchange (the driver-function table, the device's
+// capabilities GDIINFO and DEVINFO, the surface and drawing objects), the
+// driver entry points' signatures and the Eng* callbacks. Our own
+// declarations with the engine's layouts: LONG, ULONG and FIX are 32 bits;
+// fields that hold pointers or handles are pointer-wide.
 #pragma once
 
+#include "win32/gdi.h"
 #include "win32/types.h"
+
+#include <cstddef>
+
+typedef ULONG FLONG;
+typedef LONG FIX;    // 28.4 fixed point
+typedef LONG LDECI4; // a fixed decimal number with four decimals
+typedef ULONG HGLYPH;
+typedef ULONG MIX;
+typedef FLOAT FLOATL;
+typedef void(WINAPI* PFN)(void);
+
+DECLARE_HANDLE(HSURF);
+DECLARE_HANDLE(DHSURF);
+DECLARE_HANDLE(DHPDEV);
+DECLARE_HANDLE(HDEV);
+DECLARE_HANDLE(HSEMAPHORE);
+
+typedef union _FLOAT_LONG {
+    FLOATL e;
+    LONG l;
+} FLOAT_LONG, *PFLOAT_LONG;
+static_assert(sizeof(FLOAT_LONG) == 4, "FLOAT_LONG");
+
+typedef struct _POINTFIX {
+    FIX x;
+    FIX y;
+} POINTFIX, *PPOINTFIX;
+
+typedef struct _RECTFX {
+    FIX xLeft, yTop, xRight, yBottom;
+} RECTFX, *PRECTFX;
+
+typedef struct _POINTQF {
+    LARGE_INTEGER x;
+    LARGE_INTEGER y;
+} POINTQF, *PPOINTQF;
+
+// ---------------------------------------------------------------- driver functions
+#define DDI_DRIVER_VERSION_NT4 0x00020000
+#define DDI_DRIVER_VERSION_NT5 0x00030000
+#define DDI_DRIVER_VERSION_NT5_01 0x00030100
+
+// Engine function indexes of the driver-function table.
+#define INDEX_DrvEnablePDEV 0L
+#define INDEX_DrvCompletePDEV 1L
+#define INDEX_DrvDisablePDEV 2L
+#define INDEX_DrvEnableSurface 3L
+#define INDEX_DrvDisableSurface 4L
+#define INDEX_DrvResetPDEV 7L
+#define INDEX_DrvRealizeBrush 12L
+#define INDEX_DrvStrokePath 14L
+#define INDEX_DrvFillPath 15L
+#define INDEX_DrvStrokeAndFillPath 16L
+#define INDEX_DrvBitBlt 18L
+#define INDEX_DrvCopyBits 19L
+#define INDEX_DrvStretchBlt 20L
+#define INDEX_DrvTextOut 23L
+#define INDEX_DrvEscape 24L
+#define INDEX_DrvQueryFont 26L
+#define INDEX_DrvQueryFontTree 27L
+#define INDEX_DrvQueryFontData 28L
+#define INDEX_DrvSendPage 32L
+#define INDEX_DrvStartPage 33L
+#define INDEX_DrvEndDoc 34L
+#define INDEX_DrvStartDoc 35L
+#define INDEX_DrvGetGlyphMode 37L
+#define INDEX_DrvQueryAdvanceWidths 53L
+#define INDEX_DrvStretchBltROP 69L
+#define INDEX_LAST 89L
+
+typedef struct _DRVFN {
+    ULONG iFunc; // INDEX_Drv*
+    PFN pfn;
+} DRVFN, *PDRVFN;
+
+typedef struct tagDRVENABLEDATA {
+    ULONG iDriverVersion;
+    ULONG c;       // entries of pdrvfn
+    DRVFN* pdrvfn; // the driver's table; it stays the driver's
+} DRVENABLEDATA, *PDRVENABLEDATA;
+
+#define DRVQUERY_USERMODE 0x00000001
+
+// ---------------------------------------------------------------- device capabilities
+typedef struct _CIECHROMA {
+    LDECI4 x;
+    LDECI4 y;
+    LDECI4 Y;
+} CIECHROMA;
+
+typedef struct _COLORINFO {
+    CIECHROMA Red, Green, Blue, Cyan, Magenta, Yellow, AlignmentWhite;
+    LDECI4 RedGamma, GreenGamma, BlueGamma;
+    LDECI4 MagentaInCyanDye, YellowInCyanDye, CyanInMagentaDye;
+    LDECI4 YellowInMagentaDye, CyanInYellowDye, MagentaInYellowDye;
+} COLORINFO, *PCOLORINFO;
+static_assert(sizeof(COLORINFO) == 120, "COLORINFO");
+
+// The halftone description of a device.
+typedef struct _DEVHTINFO {
+    DWORD HTFlags;
+    DWORD HTPatternSize;
+    DWORD DevPelsDPI;
+    COLORINFO ColorInfo;
+} DEVHTINFO, *PDEVHTINFO;
+static_assert(sizeof(DEVHTINFO) == 132, "DEVHTINFO");
+
+#define DT_PLOTTER 0
+#define DT_RASDISPLAY 1
+#define DT_RASPRINTER 2
+
+#define GDI_DRIVER_VERSION 0x4000
+
+#define HT_FLAG_HAS_BLACK_DYE 0x00000002
+#define HT_FORMAT_1BPP 0
+#define HT_FORMAT_4BPP 2
+#define HT_FORMAT_4BPP_IRGB 3
+#define HT_FORMAT_8BPP 4
+#define HT_FORMAT_16BPP 5
+#define HT_FORMAT_24BPP 6
+#define HT_FORMAT_32BPP 7
+
+#define HT_PATSIZE_2x2 0
+#define HT_PATSIZE_2x2_M 1
+#define HT_PATSIZE_4x4 2
+#define HT_PATSIZE_4x4_M 3
+#define HT_PATSIZE_6x6 4
+#define HT_PATSIZE_6x6_M 5
+#define HT_PATSIZE_8x8 6
+#define HT_PATSIZE_8x8_M 7
+#define HT_PATSIZE_10x10 8
+#define HT_PATSIZE_10x10_M 9
+#define HT_PATSIZE_12x12 10
+#define HT_PATSIZE_12x12_M 11
+#define HT_PATSIZE_14x14 12
+#define HT_PATSIZE_14x14_M 13
+#define HT_PATSIZE_16x16 14
+#define HT_PATSIZE_16x16_M 15
+#define HT_PATSIZE_MAX_INDEX HT_PATSIZE_16x16_M
+
+// The device's capabilities for the engine's device context; 304 bytes. The
+// three pattern pointers of the record are never set by a printer driver and
+// are kept as 32-bit fields.
+typedef struct _GDIINFO {
+    ULONG ulVersion;
+    ULONG ulTechnology;
+    ULONG ulHorzSize; // printable width in mm
+    ULONG ulVertSize;
+    ULONG ulHorzRes; // printable width in pixels
+    ULONG ulVertRes;
+    ULONG cBitsPixel;
+    ULONG cPlanes;
+    ULONG ulNumColors;
+    ULONG flRaster;
+    ULONG ulLogPixelsX;
+    ULONG ulLogPixelsY;
+    ULONG flTextCaps;
+    ULONG ulDACRed;
+    ULONG ulDACGreen;
+    ULONG ulDACBlue;
+    ULONG ulAspectX;
+    ULONG ulAspectY;
+    ULONG ulAspectXY;
+    LONG xStyleStep;
+    LONG yStyleStep;
+    LONG denStyleStep;
+    POINTL ptlPhysOffset;
+    SIZEL szlPhysSize;
+    ULONG ulNumPalReg;
+    COLORINFO ciDevice;
+    ULONG ulDevicePelsDPI;
+    ULONG ulPrimaryOrder;
+    ULONG ulHTPatternSize;
+    ULONG ulHTOutputFormat;
+    ULONG flHTFlags;
+    ULONG ulVRefresh;
+    ULONG ulBltAlignment;
+    ULONG ulPanningHorzRes;
+    ULONG ulPanningVertRes;
+    ULONG xPanningAlignment;
+    ULONG yPanningAlignment;
+    ULONG cxHTPat;
+    ULONG cyHTPat;
+    ULONG pHTPatA;
+    ULONG pHTPatB;
+    ULONG pHTPatC;
+    ULONG flShadeBlend;
+    ULONG ulPhysicalPixelCharacteristics;
+    ULONG ulPhysicalPixelGamma;
+} GDIINFO, *PGDIINFO;
+static_assert(sizeof(GDIINFO) == 304, "GDIINFO");
+static_assert(offsetof(GDIINFO, ptlPhysOffset) == 88, "GDIINFO.ptlPhysOffset");
+static_assert(offsetof(GDIINFO, ciDevice) == 108, "GDIINFO.ciDevice");
+static_assert(offsetof(GDIINFO, ulDevicePelsDPI) == 228, "GDIINFO.ulDevicePelsDPI");
+
+#define GCAPS_BEZIERS 0x00000001
+#define GCAPS_GEOMETRICWIDE 0x00000002
+#define GCAPS_ALTERNATEFILL 0x00000004
+#define GCAPS_WINDINGFILL 0x00000008
+#define GCAPS_HALFTONE 0x00000010
+#define GCAPS_COLOR_DITHER 0x00000020
+#define GCAPS_HORIZSTRIKE 0x00000040
+#define GCAPS_VERTSTRIKE 0x00000080
+#define GCAPS_OPAQUERECT 0x00000100
+#define GCAPS_VECTORFONT 0x00000200
+#define GCAPS_MONO_DITHER 0x00000400
+#define GCAPS_ASYNCCHANGE 0x00000800
+#define GCAPS_ASYNCMOVE 0x00001000
+#define GCAPS_DONTJOURNAL 0x00002000
+
+// The device's drawing capabilities and default fonts. Its last but one
+// field is a handle and so pointer-wide here.
+typedef struct tagDEVINFO {
+    FLONG flGraphicsCaps; // GCAPS_*
+    LOGFONTW lfDefaultFont;
+    LOGFONTW lfAnsiVarFont;
+    LOGFONTW lfAnsiFixFont;
+    ULONG cFonts;
+    ULONG iDitherFormat; // BMF_*
+    USHORT cxDither;
+    USHORT cyDither;
+    HPALETTE hpalDefault;
+    FLONG flGraphicsCaps2;
+} DEVINFO, *PDEVINFO;
+static_assert(offsetof(DEVINFO, cFonts) == 280, "DEVINFO.cFonts");
+static_assert(offsetof(DEVINFO, cxDither) == 288, "DEVINFO.cxDither");
+
+// ---------------------------------------------------------------- surfaces
+#define BMF_1BPP 1L
+#define BMF_4BPP 2L
+#define BMF_8BPP 3L
+#define BMF_16BPP 4L
+#define BMF_24BPP 5L
+#define BMF_32BPP 6L
+
+#define STYPE_BITMAP 0
+#define STYPE_DEVICE 1
+#define STYPE_DEVBITMAP 3
+
+// Drawing calls the driver takes over from the engine on its surface.
+#define HOOK_BITBLT 0x00000001
+#define HOOK_STRETCHBLT 0x00000002
+#define HOOK_PLGBLT 0x00000004
+#define HOOK_TEXTOUT 0x00000008
+#define HOOK_PAINT 0x00000010
+#define HOOK_STROKEPATH 0x00000020
+#define HOOK_FILLPATH 0x00000040
+#define HOOK_STROKEANDFILLPATH 0x00000080
+#define HOOK_LINETO 0x00000100
+#define HOOK_COPYBITS 0x00000400
+#define HOOK_STRETCHBLTROP 0x00002000
+
+typedef struct _SURFOBJ {
+    DHSURF dhsurf; // the driver's handle of a device surface
+    HSURF hsurf;
+    DHPDEV dhpdev; // the driver's PDEV of the device the surface belongs to
+    HDEV hdev;
+    SIZEL sizlBitmap;
+    ULONG cjBits;
+    PVOID pvBits;
+    PVOID pvScan0;
+    LONG lDelta;
+    ULONG iUniq;
+    ULONG iBitmapFormat; // BMF_*
+    USHORT iType;        // STYPE_*
+    USHORT fjBitmap;
+} SURFOBJ, *PSURFOBJ;
+
+// ---------------------------------------------------------------- drawing objects
+#define DC_TRIVIAL 0
+#define DC_RECT 1
+#define DC_COMPLEX 3
+
+typedef struct _CLIPOBJ {
+    ULONG iUniq;
+    RECTL rclBounds;
+    BYTE iDComplexity; // DC_*
+    BYTE iFComplexity;
+    BYTE iMode;
+    BYTE fjOptions;
+} CLIPOBJ, *PCLIPOBJ;
+
+typedef struct _BRUSHOBJ {
+    ULONG iSolidColor; // 0xFFFFFFFF for a pattern brush
+    PVOID pvRbrush;
+    FLONG flColorType;
+} BRUSHOBJ, *PBRUSHOBJ;
+
+typedef struct _XLATEOBJ {
+    ULONG iUniq;
+    FLONG flXlate;
+    USHORT iSrcType;
+    USHORT iDstType;
+    ULONG cEntries;
+    ULONG* pulXlate;
+} XLATEOBJ, *PXLATEOBJ;
+
+typedef struct _XFORMOBJ {
+    ULONG ulReserved;
+} XFORMOBJ, *PXFORMOBJ;
+
+typedef struct _PATHOBJ {
+    FLONG fl;
+    ULONG cCurves;
+} PATHOBJ, *PPATHOBJ;
+
+typedef struct _FONTOBJ {
+    ULONG iUniq;
+    ULONG iFace; // 1-based device font, 0 for an engine font
+    ULONG cxMax;
+    FLONG flFontType;
+    ULONG_PTR iTTUniq;
+    ULONG_PTR iFile;
+    SIZE sizLogResPpi;
+    ULONG ulStyleSize;
+    PVOID pvConsumer;
+    PVOID pvProducer;
+} FONTOBJ, *PFONTOBJ;
+
+typedef struct _GLYPHBITS {
+    POINTL ptlOrigin;
+    SIZEL sizlBitmap;
+    BYTE aj[1];
+} GLYPHBITS;
+
+typedef union _GLYPHDEF {
+    GLYPHBITS* pgb;
+    PATHOBJ* ppo;
+} GLYPHDEF;
+
+typedef struct _GLYPHPOS {
+    HGLYPH hg;
+    GLYPHDEF* pgdf;
+    POINTL ptl;
+} GLYPHPOS, *PGLYPHPOS;
+
+typedef struct _STROBJ {
+    ULONG cGlyphs;
+    FLONG flAccel;
+    ULONG ulCharInc;
+    RECTL rclBkGround;
+    GLYPHPOS* pgp;
+    LPWSTR pwszOrg;
+} STROBJ, *PSTROBJ;
+
+#define LA_GEOMETRIC 0x00000001
+#define LA_ALTERNATE 0x00000002
+#define LA_STARTGAP 0x00000004
+#define LA_STYLED 0x00000008
+
+#define JOIN_ROUND 0L
+#define JOIN_BEVEL 1L
+#define JOIN_MITER 2L
+#define ENDCAP_ROUND 0L
+#define ENDCAP_SQUARE 1L
+#define ENDCAP_BUTT 2L
+
+typedef struct _LINEATTRS {
+    FLONG fl; // LA_*
+    ULONG iJoin;
+    ULONG iEndCap;
+    FLOAT_LONG elWidth;
+    FLOATL eMiterLimit;
+    ULONG cstyle;
+    PFLOAT_LONG pstyle;
+    FLOAT_LONG elStyleState;
+} LINEATTRS, *PLINEATTRS;
+
+typedef struct _BRUSHINFO BRUSHINFO; // never read by a printer driver
+typedef struct _POINTE {
+    FLOATL x;
+    FLOATL y;
+} POINTE;
+
+// ---------------------------------------------------------------- fonts
+typedef struct _WCRUN {
+    WCHAR wcLow;
+    USHORT cGlyphs;
+    HGLYPH* phg; // NULL: the glyph handles are the character codes
+} WCRUN, *PWCRUN;
+
+typedef struct _FD_GLYPHSET {
+    ULONG cjThis;
+    FLONG flAccel;
+    ULONG cGlyphsSupported;
+    ULONG cRuns;
+    WCRUN awcrun[1];
+} FD_GLYPHSET, *PFD_GLYPHSET;
+
+typedef struct _FD_KERNINGPAIR {
+    WCHAR wcFirst;
+    WCHAR wcSecond;
+    SHORT fwdKern;
+} FD_KERNINGPAIR;
+static_assert(sizeof(FD_KERNINGPAIR) == 6, "FD_KERNINGPAIR");
+
+typedef struct _PANOSE {
+    BYTE bFamilyType, bSerifStyle, bWeight, bProportion, bContrast;
+    BYTE bStrokeVariation, bArmStyle, bLetterform, bMidline, bXHeight;
+} PANOSE;
+static_assert(sizeof(PANOSE) == 10, "PANOSE");
+
+typedef struct _IFIMETRICS {
+    ULONG cjThis;
+    ULONG cjIfiExtra;
+    LONG dpwszFamilyName; // offsets from the record's start
+    LONG dpwszStyleName;
+    LONG dpwszFaceName;
+    LONG dpwszUniqueName;
+    LONG dpFontSim;
+    LONG lEmbedId;
+    LONG lItalicAngle;
+    LONG lCharBias;
+    LONG dpCharSets;
+    BYTE jWinCharSet;
+    BYTE jWinPitchAndFamily;
+    USHORT usWinWeight;
+    ULONG flInfo;
+    USHORT fsSelection;
+    USHORT fsType;
+    SHORT fwdUnitsPerEm;
+    SHORT fwdLowestPPEm;
+    SHORT fwdWinAscender;
+    SHORT fwdWinDescender;
+    SHORT fwdMacAscender;
+    SHORT fwdMacDescender;
+    SHORT fwdMacLineGap;
+    SHORT fwdTypoAscender;
+    SHORT fwdTypoDescender;
+    SHORT fwdTypoLineGap;
+    SHORT fwdAveCharWidth;
+    SHORT fwdMaxCharInc;
+    SHORT fwdCapHeight;
+    SHORT fwdXHeight;
+    SHORT fwdSubscriptXSize;
+    SHORT fwdSubscriptYSize;
+    SHORT fwdSubscriptXOffset;
+    SHORT fwdSubscriptYOffset;
+    SHORT fwdSuperscriptXSize;
+    SHORT fwdSuperscriptYSize;
+    SHORT fwdSuperscriptXOffset;
+    SHORT fwdSuperscriptYOffset;
+    SHORT fwdUnderscoreSize;
+    SHORT fwdUnderscorePosition;
+    SHORT fwdStrikeoutSize;
+    SHORT fwdStrikeoutPosition;
+    BYTE chFirstChar;
+    BYTE chLastChar;
+    BYTE chDefaultChar;
+    BYTE chBreakChar;
+    WCHAR wcFirstChar;
+    WCHAR wcLastChar;
+    WCHAR wcDefaultChar;
+    WCHAR wcBreakChar;
+    POINTL ptlBaseline;
+    POINTL ptlAspect;
+    POINTL ptlCaret;
+    RECTL rclFontBox;
+    BYTE achVendId[4];
+    ULONG cKerningPairs;
+    ULONG ulPanoseCulture;
+    PANOSE panose;
+} IFIMETRICS, *PIFIMETRICS;
+static_assert(offsetof(IFIMETRICS, jWinCharSet) == 44, "IFIMETRICS.jWinCharSet");
+static_assert(offsetof(IFIMETRICS, chFirstChar) == 108, "IFIMETRICS.chFirstChar");
+
+// ---------------------------------------------------------------- palettes
+#define PAL_INDEXED 0x00000001
+#define PAL_BITFIELDS 0x00000002
+#define PAL_RGB 0x00000004
+#define PAL_BGR 0x00000008
+
+// ---------------------------------------------------------------- documents
+#define ED_ABORTDOC 0x00000001
+
+// ---------------------------------------------------------------- driver entry points
+// What a printer graphics driver exports; the engine finds DrvEnableDriver
+// by name and the rest through the table it returns.
+typedef BOOL(WINAPI* PFN_DrvEnableDriver)(ULONG iEngineVersion, ULONG cj, DRVENABLEDATA* pded);
+typedef void(WINAPI* PFN_DrvDisableDriver)(void);
+typedef BOOL(WINAPI* PFN_DrvQueryDriverInfo)(DWORD dwMode, PVOID pBuffer, DWORD cbBuf, PDWORD pcbNeeded);
+typedef DHPDEV(WINAPI* PFN_DrvEnablePDEV)(DEVMODEW* pdm, LPWSTR pwszLogAddress, ULONG cPat, HSURF* phsurfPatterns,
+                                          ULONG cjCaps, ULONG* pdevcaps, ULONG cjDevInfo, DEVINFO* pdi, HDEV hdev,
+                                          LPWSTR pwszDeviceName, HANDLE hDriver);
+typedef void(WINAPI* PFN_DrvCompletePDEV)(DHPDEV dhpdev, HDEV hdev);
+typedef BOOL(WINAPI* PFN_DrvResetPDEV)(DHPDEV dhpdevOld, DHPDEV dhpdevNew);
+typedef void(WINAPI* PFN_DrvDisablePDEV)(DHPDEV dhpdev);
+typedef HSURF(WINAPI* PFN_DrvEnableSurface)(DHPDEV dhpdev);
+typedef void(WINAPI* PFN_DrvDisableSurface)(DHPDEV dhpdev);
+typedef BOOL(WINAPI* PFN_DrvStartDoc)(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId);
+typedef BOOL(WINAPI* PFN_DrvEndDoc)(SURFOBJ* pso, FLONG fl);
+typedef BOOL(WINAPI* PFN_DrvStartPage)(SURFOBJ* pso);
+typedef BOOL(WINAPI* PFN_DrvSendPage)(SURFOBJ* pso);
+typedef ULONG(WINAPI* PFN_DrvEscape)(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut);
+typedef BOOL(WINAPI* PFN_DrvBitBlt)(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
+                                    XLATEOBJ* pxlo, RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask,
+                                    BRUSHOBJ* pbo, POINTL* pptlBrush, DWORD rop4);
+typedef BOOL(WINAPI* PFN_DrvCopyBits)(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                                      RECTL* prclDest, POINTL* pptlSrc);
+typedef struct _COLORADJUSTMENT COLORADJUSTMENT;
+typedef BOOL(WINAPI* PFN_DrvStretchBlt)(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
+                                        XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg,
+                                        RECTL* prclDest, RECTL* prclSrc, POINTL* pptlMask, ULONG iMode);
+typedef BOOL(WINAPI* PFN_DrvStretchBltROP)(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
+                                           XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg,
+                                           RECTL* prclDest, RECTL* prclSrc, POINTL* pptlMask, ULONG iMode,
+                                           BRUSHOBJ* pbo, DWORD rop4);
+typedef BOOL(WINAPI* PFN_DrvTextOut)(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra,
+                                     RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg,
+                                     MIX mix);
+typedef BOOL(WINAPI* PFN_DrvStrokePath)(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo,
+                                        POINTL* pptlBrushOrg, LINEATTRS* plineattrs, MIX mix);
+typedef BOOL(WINAPI* PFN_DrvFillPath)(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo,
+                                      POINTL* pptlBrushOrg, MIX mix, FLONG flOptions);
+typedef BOOL(WINAPI* PFN_DrvStrokeAndFillPath)(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo,
+                                               BRUSHOBJ* pboStroke, LINEATTRS* plineattrs, BRUSHOBJ* pboFill,
+                                               POINTL* pptlBrushOrg, MIX mixFill, FLONG flOptions);
+typedef BOOL(WINAPI* PFN_DrvRealizeBrush)(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern,
+                                          SURFOBJ* psoMask, XLATEOBJ* pxlo, ULONG iHatch);
+typedef ULONG(WINAPI* PFN_DrvGetGlyphMode)(DHPDEV dhpdev, FONTOBJ* pfo);
+typedef PIFIMETRICS(WINAPI* PFN_DrvQueryFont)(DHPDEV dhpdev, ULONG_PTR iFile, ULONG iFace, ULONG_PTR* pid);
+typedef PVOID(WINAPI* PFN_DrvQueryFontTree)(DHPDEV dhpdev, ULONG_PTR iFile, ULONG iFace, ULONG iMode,
+                                            ULONG_PTR* pid);
+typedef struct _GLYPHDATA GLYPHDATA;
+typedef LONG(WINAPI* PFN_DrvQueryFontData)(DHPDEV dhpdev, FONTOBJ* pfo, ULONG iMode, HGLYPH hg, GLYPHDATA* pgd,
+                                           PVOID pv, ULONG cjSize);
+typedef BOOL(WINAPI* PFN_DrvQueryAdvanceWidths)(DHPDEV dhpdev, FONTOBJ* pfo, ULONG iMode, HGLYPH* phg,
+                                                PVOID pvWidths, ULONG cGlyphs);
+
+// ---------------------------------------------------------------- Eng callbacks
+// A device surface of the driver: no bits; the engine hands its SURFOBJ to
+// every drawing call. NULL with ERROR_INVALID_PARAMETER for a size that is
+// not positive or a format outside BMF_*.
+WINBASEAPI HSURF WINAPI EngCreateDeviceSurface(DHSURF dhsurf, SIZEL sizl, ULONG iFormatCompat);
+// Ties a surface to the engine's device and names the drawing calls the
+// driver hooks; FALSE with ERROR_INVALID_HANDLE for an unknown surface or
+// device.
+WINBASEAPI BOOL WINAPI EngAssociateSurface(HSURF hsurf, HDEV hdev, FLONG flHooks);
+WINBASEAPI BOOL WINAPI EngDeleteSurface(HSURF hsurf);
+// The SURFOBJ of a surface, NULL for an unknown one; released by EngUnlockSurface.
+WINBASEAPI SURFOBJ* WINAPI EngLockSurface(HSURF hsurf);
+WINBASEAPI void WINAPI EngUnlockSurface(SURFOBJ* pso);
+
+WINBASEAPI HPALETTE WINAPI EngCreatePalette(ULONG iMode, ULONG cColors, ULONG* pulColors, FLONG flRed,
+                                            FLONG flGreen, FLONG flBlue);
+WINBASEAPI BOOL WINAPI EngDeletePalette(HPALETTE hpal);
+
+// Engine semaphores: recursive critical sections.
+WINBASEAPI HSEMAPHORE WINAPI EngCreateSemaphore(void);
+WINBASEAPI void WINAPI EngAcquireSemaphore(HSEMAPHORE hsem);
+WINBASEAPI void WINAPI EngReleaseSemaphore(HSEMAPHORE hsem);
+WINBASEAPI void WINAPI EngDeleteSemaphore(HSEMAPHORE hsem);
+
+// A resource of a module, read-only, as long as the module is loaded; NULL
+// when the module has none of that name and type.
+WINBASEAPI PVOID WINAPI EngFindResource(HANDLE h, int iName, int iType, PULONG pulSize);
+
+// A glyph set of cChars codes of a code page from nFirstChar on, in one
+// block the caller frees with EngFreeMem.
+WINBASEAPI FD_GLYPHSET* WINAPI EngComputeGlyphSet(INT nCodePage, INT nFirstChar, INT cChars);
+
+#define FL_ZERO_MEMORY 0x00000001
+WINBASEAPI PVOID WINAPI EngAllocMem(ULONG fl, ULONG cj, ULONG tag);
+WINBASEAPI void WINAPI EngFreeMem(PVOID pv);
+
+WINBASEAPI void WINAPI EngSetLastError(ULONG iError);
+WINBASEAPI ULONG WINAPI EngGetLastError(void);
