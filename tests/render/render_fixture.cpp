@@ -1,8 +1,17 @@
 // Fixtures of the rendering library's tests.
 #include "render_fixture.h"
 
+#include "cddd_handle.h"
+#include "cdm_defaults.h"
+#include "ddd_api.h"
+#include "ddd_records.h"
+#include "ddm_access.h"
 #include "mrltest_printers.h"
+#include "pd_record.h"
+#include "resource_lib.h"
 #include "xl_gs.h"
+
+#include <cstring>
 
 #include <cstdlib>
 #include <fstream>
@@ -106,6 +115,98 @@ std::vector<std::string> WriterTest::TakeNames() { return TakeOps().names(); }
 
 std::vector<std::string> Names(std::initializer_list<const char*> names) {
     return std::vector<std::string>(names.begin(), names.end());
+}
+
+} // namespace rendertest
+
+namespace rendertest {
+
+void PdevTest::SetUp() {
+    RootTest::SetUp();
+    ASSERT_TRUE(LinkDriverDirectory());
+    driver_ = LoadLibraryW(PLAT_DRIVER_DIRECTORY u"\\mrlrender.dll");
+    ASSERT_NE(driver_, nullptr) << plat_ErrorName(GetLastError());
+    resource_startToUse(driver_, nullptr);
+    ASSERT_EQ(ddm_AccessInit(driver_), 1);
+}
+
+void PdevTest::TearDown() {
+    plat_ClearFaults();
+    for (PDEV* p : pdevs_) FreeTestPdev(p);
+    for (HANDLE h : printers_) ClosePrinter(h);
+    if (driver_) {
+        ddm_AccessEnd();
+        resource_finishToUse();
+        FreeLibrary(driver_);
+    }
+    RootTest::TearDown();
+}
+
+PDEV* PdevTest::MakePdev(const char16_t* dataFile, const std::vector<std::string>& files) {
+    TestPrinter tp;
+    tp.name = u"MRL PDEV Printer " + U16(std::to_string(++printerCount_));
+    tp.dataFile = dataFile;
+    tp.files = files;
+    HANDLE printer = InstallTestPrinter(tp);
+    if (!printer) return nullptr;
+    printers_.push_back(printer);
+
+    HANDLE heap = HeapCreate(0, 8192, 0);
+    PDEV* pdev = heap ? (PDEV*)HeapAlloc(heap, HEAP_ZERO_MEMORY, sizeof(PDEV)) : nullptr;
+    EXPECT_NE(pdev, nullptr);
+    if (!pdev) {
+        if (heap) HeapDestroy(heap);
+        return nullptr;
+    }
+    pdev->signature = pdev->signatureEnd = PDEV_SIGNATURE;
+    pdev->heap = heap;
+    pdev->printer = printer;
+    pdevs_.push_back(pdev);
+    pdev->mainDdd = (DFILE*)HeapAlloc(heap, HEAP_ZERO_MEMORY, sizeof(DFILE));
+    pdev->companionDdd = (DFILE*)HeapAlloc(heap, HEAP_ZERO_MEMORY, sizeof(DFILE));
+    pdev->printerData = (PrinterData*)HeapAlloc(heap, HEAP_ZERO_MEMORY, sizeof(PrinterData));
+    LPWSTR path = cdddGetFileName(printer);
+    EXPECT_NE(path, nullptr);
+    if (!path) return nullptr;
+    DddError opened = ddd_OpenFile(path, 0, pdev->mainDdd, pdev->companionDdd);
+    GlobalFree(path);
+    EXPECT_EQ(opened, DDD_OK) << "the model's description opens";
+    if (opened != DDD_OK) return nullptr;
+    CdddHandle* cddd = cddd_ConvertHandle(pdev->mainDdd, pdev->companionDdd);
+    EXPECT_NE(cddd, nullptr);
+    if (!cddd) return nullptr;
+    bool ok = pd_GetPrinterData(printer, pdev->printerData, cddd) != 0;
+    EXPECT_TRUE(ok) << "the printer data loads";
+    if (ok) {
+        ok = cdm_SetDefaultDevmode(cddd, &pdev->jobDevmode, nullptr, tp.name.c_str()) == 1;
+        EXPECT_TRUE(ok) << "the model's default DEVMODE";
+    }
+    cddd_HandleFree(cddd);
+    return ok ? pdev : nullptr;
+}
+
+void PdevTest::SetItem(PDEV* pdev, WORD ddmId, DWORD_PTR value) {
+    WORD type = 0;
+    DWORD size = 0;
+    BYTE buffer[DDM_VALUE_BYTES] = {};
+    ASSERT_EQ(ddm_GetValue(ddmId, &pdev->jobDevmode, pdev->printerData, &type, &size, buffer), DMA_OK) << ddmId;
+    memcpy(buffer, &value, sizeof buffer);
+    ASSERT_EQ(ddm_SetValue(ddmId, &pdev->jobDevmode, pdev->printerData, type, size, buffer), DMA_OK) << ddmId;
+}
+
+void PdevTest::SetText(PDEV* pdev, WORD ddmId, const char16_t* text) {
+    DWORD size = (DWORD)((std::char_traits<char16_t>::length(text) + 1) * sizeof(WCHAR));
+    LPCWSTR p = text;
+    ASSERT_EQ(ddm_SetValue(ddmId, &pdev->jobDevmode, pdev->printerData, DDMTYPE_STRING, size, &p), DMA_OK)
+        << ddmId;
+}
+
+void FreeTestPdev(PDEV* pdev) {
+    if (!pdev) return;
+    if (pdev->mainDdd && pdev->companionDdd && pdev->mainDdd->isOpen) ddd_CloseFile(pdev->mainDdd, pdev->companionDdd);
+    for (FORMREC* f : {&pdev->currentForm, &pdev->outputForm})
+        if (f->paper) ddd_Free((void**)&f->paper, DDD_FREE_OWN_TYPE);
+    HeapDestroy(pdev->heap);
 }
 
 } // namespace rendertest

@@ -53,6 +53,38 @@ private:
     int seeds_ = 0;
 };
 
+// A PDEV as the driver entry builds one, without its forms and capabilities:
+// the printer of a sample model (or a fixture description) installed, its
+// device description open on the PDEV's private heap, its printer data
+// loaded, the job DEVMODE the model's default and then changed by the test.
+// The program binds the resource and settings libraries with the build's
+// rendering library as its driver module.
+class PdevTest : public mrltest::RootTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // A new PDEV of the model's printer (tracked: freed after the test); NULL
+    // with a test failure when a step fails. `files` are fixture files to link
+    // into the driver directory, the data file among them.
+    PDEV* MakePdev(const char16_t* dataFile, const std::vector<std::string>& files = {});
+    // The printer handle of the last MakePdev.
+    HANDLE printer() const { return printers_.empty() ? nullptr : printers_.back(); }
+    // Writes one item of the PDEV's job DEVMODE (a number of the item's type).
+    void SetItem(PDEV* pdev, WORD ddmId, DWORD_PTR value);
+    // Writes a string item of the PDEV's job DEVMODE.
+    void SetText(PDEV* pdev, WORD ddmId, const char16_t* text);
+    HMODULE driver_ = nullptr;
+
+private:
+    std::vector<PDEV*> pdevs_;
+    std::vector<HANDLE> printers_;
+    int printerCount_ = 0;
+};
+
+// Frees what PdevTest::MakePdev built: the open description files, the
+// records kept in the forms and the private heap with the PDEV on it.
+void FreeTestPdev(PDEV* pdev);
+
 std::vector<std::string> Names(std::initializer_list<const char*> names);
 
 } // namespace rendertest
