@@ -78,6 +78,32 @@ WINBASEAPI void plat_DenyRegistryKey(HKEY root, LPCWSTR subKey, REGSAM denied);
 // Creating or writing files in the folder winDir (and below) fails with error.
 WINBASEAPI void plat_DenyPath(LPCWSTR winDir, DWORD error);
 
+// ---------------------------------------------------------------- graphics engine
+// The host plays the engine around a printer graphics driver: it makes the
+// engine's device record that DrvEnablePDEV receives, and tells it the PDEV
+// the driver answered, which EngAssociateSurface copies into SURFOBJ.dhpdev.
+// Deleting a device leaves the surfaces associated with it alone.
+// FALSE with ERROR_INVALID_HANDLE for an unknown device.
+WINBASEAPI HDEV plat_EngCreateDevice(void);
+WINBASEAPI BOOL plat_EngDeleteDevice(HDEV hdev);
+WINBASEAPI BOOL plat_EngSetDevicePdev(HDEV hdev, DHPDEV dhpdev);
+// What the driver associated a surface with: the device (NULL before
+// EngAssociateSurface) and the HOOK_* flags. Outputs may be NULL; FALSE with
+// ERROR_INVALID_HANDLE for an unknown surface.
+WINBASEAPI BOOL plat_EngSurfaceInfo(HSURF hsurf, HDEV* device, FLONG* hooks);
+// A palette's mode (PAL_*), its entry count and up to cMaxColors of its
+// entries (PAL_INDEXED), and its red, green and blue masks in masks[0..2]
+// (PAL_BITFIELDS as given, the fixed masks of PAL_RGB and PAL_BGR, 0 for
+// PAL_INDEXED). Outputs may be NULL; FALSE with ERROR_INVALID_HANDLE for an
+// unknown palette.
+WINBASEAPI BOOL plat_EngPaletteInfo(HPALETTE hpal, ULONG* mode, ULONG* cColors, ULONG* colors, ULONG cMaxColors,
+                                    FLONG* masks);
+// Engine objects alive now: surfaces (a deleted one until its last unlock),
+// palettes, semaphores and devices, so that a test sees what a driver leaked.
+WINBASEAPI DWORD plat_EngLiveObjects(void);
+// Blocks of EngAllocMem not yet given back to EngFreeMem.
+WINBASEAPI DWORD plat_EngGetMemBlockCount(void);
+
 // ---------------------------------------------------------------- reports
 // The host path of the last damaged hive set aside (empty when none); a
 // damaged hive is renamed "<hive>.damaged-<n>" and the hive starts empty.

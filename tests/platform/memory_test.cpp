@@ -194,6 +194,27 @@ TEST_F(MemoryTest, InjectedFailure) {
     }
 }
 
+// The renderer's private heap per job: a failed HeapCreate or HeapAlloc is
+// what an out-of-memory job meets first.
+TEST_F(MemoryTest, InjectedHeapFailures) {
+    plat_InjectFailure("HeapCreate", ERROR_NOT_ENOUGH_MEMORY, 1);
+    SetLastError(kPoison);
+    EXPECT_EQ(HeapCreate(0, 0, 0), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY) << plat_ErrorName(GetLastError());
+    HANDLE heap = HeapCreate(0, 0, 0);
+    ASSERT_NE(heap, nullptr) << "the fault was for one call";
+
+    plat_InjectFailureAfter("HeapAlloc", 1, ERROR_NOT_ENOUGH_MEMORY, 1);
+    void* first = HeapAlloc(heap, 0, 16);
+    SetLastError(kPoison);
+    EXPECT_EQ(HeapAlloc(heap, 0, 16), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY) << plat_ErrorName(GetLastError());
+    void* third = HeapAlloc(heap, 0, 16);
+    EXPECT_NE(first, nullptr);
+    EXPECT_NE(third, nullptr);
+    EXPECT_TRUE(HeapDestroy(heap)) << "frees the blocks with the heap";
+}
+
 TEST_F(MemoryTest, HeapZeroesResizesAndKeepsInPlace) {
     HANDLE heap = HeapCreate(0, 0, 0);
     ASSERT_NE(heap, nullptr);
