@@ -170,7 +170,7 @@ TEST_F(MonoSampleTest, IsAMonochromePrinterWithoutFax) {
     EXPECT_EQ(Info(p, 23), 0u) << "not a fax-kind device";
     EXPECT_FALSE(Info(p, 26) & 0x40000) << "bare dialect";
     EXPECT_FALSE(Find(p, 3, 4125)) << "no fax kit";
-    EXPECT_FALSE(Find(p, 4, 270)) << "no colour mode";
+    EXPECT_EQ(ItemValues(p, 270), (std::set<int64_t>{1})) << "black and white only";
     EXPECT_FALSE(ItemValues(p, 334).count(5)) << "no fax jobs";
     EXPECT_EQ(ItemValues(p, 14), (std::set<int64_t>{0x02580258, 0x04b004b0}));
     EXPECT_TRUE(Find(p, 5, 4)) << "bypass tray";

@@ -93,7 +93,7 @@ TEST_F(CdmDefaultsTest, EachSampleModelDefaultsAsItsSourceSays) {
     ExpectNumbers(dm_.get(), pd_.get(),
                   {
                       {7, 1}, {8, 9}, {9, 2970}, {10, 2100}, {13, 7}, {14, 0x02580258}, {16, 1},
-                      {15, 2},                      // no colour mode in the description: not 1
+                      {15, 1},                      // colour mode and capability both black and white
                       {6, (LONG)kDefaultFields},    // no ICM version
                       {295, 1}, {334, 0}, {384, 1}, {1320, 0},
                       {4097, 0}, {4103, 0}, {4355, 0},
