@@ -1,12 +1,15 @@
 // mrlprint: the program that plays the spooler's and an application's part
 // around the driver package on this machine. "install" sets up a machine root
 // with the sample printers and their printer data; "print" prints through it
-// to a capture file. It does not render yet: the job it writes is a single
-// text line.
+// to a capture file through the rendering library, as the graphics engine
+// drives it.
 #include "cddd_handle.h"
+#include "cdm_defaults.h"
+#include "engine_run.h"
 #include "ddm_access.h"
 #include "pd_record.h"
 #include "platctl.h"
+#include "prn_info.h"
 #include "resource_lib.h"
 #include "usr_key.h"
 #include "win32.h"
@@ -247,6 +250,27 @@ int Install() {
     return 0;
 }
 
+// The printer's DEVMODE as an application gets it: the spooler's default
+// for the printer when it keeps one, else the model's defaults as the
+// driver's settings code makes them.
+bool PrinterDevmode(HANDLE printer, LPCWSTR name, TRVDEVMODE* dm) {
+    memset(dm, 0, sizeof *dm);
+    if (auto* info = (PRINTER_INFO_2W*)MyGetPrinter(printer, 2)) {
+        bool kept = info->pDevMode && info->pDevMode->dmSize == TRV_PUBLIC_SIZE &&
+                    info->pDevMode->dmDriverExtra == TRV_PRIVATE_SIZE;
+        if (kept) memcpy(dm, info->pDevMode, TRV_DEVMODE_SIZE);
+        GlobalFree(info);
+        if (kept) return true;
+    }
+    DriverSettings settings;
+    if (!settings.Start()) return false;
+    CdddHandle* cddd = cddd_Open(printer);
+    if (!cddd) return false;
+    bool ok = cdm_SetDefaultDevmode(cddd, dm, nullptr, name) == 1;
+    cddd_Close(cddd);
+    return ok;
+}
+
 int Print(const char16_t* printerName, const char* outputFile) {
     HANDLE printer = nullptr;
     if (!OpenPrinterW((LPWSTR)printerName, &printer, nullptr)) {
@@ -269,26 +293,39 @@ int Print(const char16_t* printerName, const char* outputFile) {
         }
         doc.pOutputFile = output.data();
     }
+    TRVDEVMODE* dm = (TRVDEVMODE*)GlobalAlloc(GPTR, sizeof(TRVDEVMODE));
+    auto* driver = (DRIVER_INFO_2W*)MyGetPrinterDriver(printer, 2);
+    auto* info = (PRINTER_INFO_2W*)MyGetPrinter(printer, 2);
     int status = 0;
-    if (!StartDocPrinterW(printer, 1, (LPBYTE)&doc)) {
-        status = Fail("starting the document", GetLastError());
+    if (!dm || !driver || !driver->pDriverPath || !info) {
+        status = Fail("reading the printer's driver", GetLastError());
+    } else if (!PrinterDevmode(printer, printerName, dm)) {
+        status = Fail("making the printer's DEVMODE", GetLastError());
     } else {
-        const char text[] = "mrlprint sample job: spooled without rendering\n";
-        DWORD done = 0, size = sizeof text - 1;
-        bool ok = StartPagePrinter(printer) != FALSE;
-        while (ok && done < size) {
-            DWORD took = 0;
-            ok = WritePrinter(printer, (LPVOID)(text + done), size - done, &took) && took > 0;
-            done += took;
-        }
-        if (ok) ok = EndPagePrinter(printer) != FALSE;
-        if (!ok) {
-            status = Fail("writing the document", GetLastError());
-            AbortPrinter(printer);
-        } else if (!EndDocPrinter(printer)) {
-            status = Fail("ending the document", GetLastError());
+        DWORD job = StartDocPrinterW(printer, 1, (LPBYTE)&doc);
+        if (!job) {
+            status = Fail("starting the document", GetLastError());
+        } else {
+            EngineReport report;
+            std::string failure;
+            status = RunRenderer(driver->pDriverPath, printer, printerName, info->pPortName, &dm->dmPublic,
+                                 kDocName, job, 1, &report, &failure);
+            if (status) {
+                fprintf(stderr, "mrlprint: %s\n", failure.c_str());
+                AbortPrinter(printer);
+            } else {
+                printf("mrlprint: the renderer took \"%s\": a %ld x %ld pixel surface at %lu dpi, %lu bits per "
+                       "pixel, %lu device fonts, %lu driver functions\n",
+                       U8(printerName).c_str(), (long)report.surface.cx, (long)report.surface.cy,
+                       (unsigned long)report.gdi.ulAspectX, (unsigned long)report.gdi.cBitsPixel,
+                       (unsigned long)report.devinfo.cFonts, (unsigned long)report.functions);
+                if (!EndDocPrinter(printer)) status = Fail("ending the document", GetLastError());
+            }
         }
     }
+    if (info) GlobalFree(info);
+    if (driver) GlobalFree(driver);
+    if (dm) GlobalFree(dm);
     ClosePrinter(printer);
     if (status == 0) {
         WCHAR capture[MAX_PATH * 2];

@@ -14,6 +14,11 @@ void dmCopyTRVDEVMODE(TRVDEVMODE* dst, const TRVDEVMODE* src, WORD kind) {
     if (dst && src) memcpy(dst, src, dmGetSizeTRVDEVMODE(kind));
 }
 
+TRVDEVMODE* dmCopyNONDEVDAT(TRVDEVMODE* dst, const TRVDEVMODE* src) {
+    if (dst && src) memcpy(dst->nonDevData, src->nonDevData, sizeof dst->nonDevData);
+    return dst;
+}
+
 int dmZeroClearTRVDEVMODE(TRVDEVMODE* dm, WORD kind) {
     if (dm) memset(dm, 0, dmGetSizeTRVDEVMODE(kind));
     return 0;

@@ -18,6 +18,9 @@ DWORD dmGetSizeTRVDEVMODE(WORD kind);
 TRVDEVMODE* dmCreateTRVDEVMODE(WORD kind);
 // Copies the kind's bytes; nothing for a NULL argument.
 void dmCopyTRVDEVMODE(TRVDEVMODE* dst, const TRVDEVMODE* src, WORD kind);
+// Copies the non-device data (the 3,800 bytes from offset 1,572); returns
+// dst (nothing copied for a NULL argument).
+TRVDEVMODE* dmCopyNONDEVDAT(TRVDEVMODE* dst, const TRVDEVMODE* src);
 // Clears the kind's bytes (nothing for NULL). Returns 0.
 int dmZeroClearTRVDEVMODE(TRVDEVMODE* dm, WORD kind);
 // Frees a block of dmCreateTRVDEVMODE, or another global block of the

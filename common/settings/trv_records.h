@@ -44,7 +44,16 @@ typedef struct _PrinterData {
     DWORD dwOptions;                       // 8: installed-option bits (DDM 4097-4128)
     BYTE items[PRINTERDATA_SIZE - 12];     // 12-4435: the other printer-data items
 } PrinterData;
+
+// The application margins of a full-scale job (tenths of a millimetre),
+// carried behind the 1,572 bytes of a DEVMODE handed to the rendering
+// library at device-context creation, and by escape at page start.
+typedef struct _AppMarginInfo {
+    WORD paper;                            // the paper the margins are for
+    WORD left, right, top, bottom;         // of the portrait page
+} AppMarginInfo;
 #pragma pack(pop)
+static_assert(sizeof(AppMarginInfo) == 10, "AppMarginInfo");
 
 static_assert(sizeof(TRVDEVMODE) == TRV_FULL_SIZE && TRV_FULL_SIZE == 5372, "TRVDEVMODE");
 static_assert(offsetof(TRVDEVMODE, dmPrivate) == 220, "TRVDEVMODE.dmPrivate");

@@ -6,11 +6,13 @@
 #pragma once
 
 #include "devfont.h"
+#include "graph_clip.h"
 #include "jobinfo.h"
 #include "pdevform.h"
 #include "trv_records.h"
 #include "win32.h"
 #include "xl_gs.h"
+#include "xlfont.h"
 
 struct jobData;
 struct DFILE;
@@ -33,12 +35,23 @@ enum : DWORD {
 constexpr DWORD DDI_STARTDOC_CLEARS = 0x4000 | 0x8000 | 0x10000 | 0x20000 | 0x40000 | 0x80000 | 0x400000;
 constexpr DWORD DDI_ENDDOC_CLEARS = 0x4 | 0x4000 | 0x10000 | 0x100000;
 
+// Job flags of pageCtrl.
+enum : DWORD {
+    JOBFLAG_OPEN = 0x1,           // the job is open
+    JOBFLAG_HEADER_SENT = 0x2,    // the job header (document information) is out
+    JOBFLAG_PHYSICAL_PAGE = 0x4,  // a physical page is open
+    JOBFLAG_LOGICAL_PAGE = 0x8,   // a logical page is open
+    JOBFLAG_READ_PAPER = 0x40,    // the paper is read again at the next page start
+    JOBFLAG_ABORTED = 0x8000,     // the job is aborted
+};
+
 // Page control, the fields the job and page state machine keeps.
 struct PAGECTRL {
-    DWORD jobFlags;       // 0x2 the job header is out; 0x8000 the job is aborted
+    DWORD jobFlags;       // JOBFLAG_*
     DWORD paperRotation;  // 1 to 4: 2 = 180, 3 = 90, 4 = 270 degrees; other values 0
     DWORD pageColorMode;  // 0 automatic, 1 monochrome, 2 colour, 3 as the page decides
     DWORD physicalPages;  // physical pages ended in the job
+    DWORD noCommandPaper; // 1: the input paper has no portrait command in the device description
 };
 
 // PC-fax state of the device context.
@@ -93,6 +106,8 @@ struct PDEV {
     void* imageRotation;   // image-rotation handle
     HGLOBAL tolmHeader;    // job-control header buffer received by escape (global memory)
     TRVDEVMODE firstPageDevmode; // the job DEVMODE when the job's first page started
+    CLIPCGS clipCgs;       // the clip the device holds
     XLCGS xlcgs;           // the PCL XL graphics-state cache
+    XLFONTCACHE xlfont;    // fonts downloaded on the current page; global memory, carried by DrvResetPDEV
     DWORD signatureEnd;    // PDEV_SIGNATURE
 };

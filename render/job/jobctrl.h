@@ -9,10 +9,12 @@
 struct PDEV;
 
 // Results: 0 ok, -1 failure.
+// Zeroes jobInfo, layoutInfo and pageCtrl and reads jobInfo from the job
+// DEVMODE; -1 for a value the job cannot be printed with.
 int jobCtrl_Enable(PDEV* pdev, HANDLE printer);
 int jobCtrl_StartDoc(PDEV* pdev, LPCWSTR docName, LPCWSTR outputFile);
 int jobCtrl_SetTolmInfo(PDEV* pdev, DWORD jobId);
-// 1 once the job's header is out, else 0.
+// 1 once the job is open and its header out (job flags 1 and 2), else 0.
 int jobCtrl_isJobOpened(PDEV* pdev);
 int jobCtrl_EndPage(PDEV* pdev);
 int jobCtrl_EndDoc(PDEV* pdev);

@@ -4,6 +4,9 @@
 //       for none), then the files as parts (fuzz_support.h; "-" an empty part)
 //   seed_pack dma FOLDER                 operations on every catalogued item:
 //       reads of each, and writes of each under its stored type and size
+//   seed_pack qfm FOLDER MAIN...         the metrics block of every font
+//       record of each main file (with its companion beside it)
+#include "dddt_decode.h"
 #include "dddt_files.h"
 #include "dma_api.h"
 #include "dma_catalog.h"
@@ -86,11 +89,39 @@ int Dma(const std::string& folder) {
     return 0;
 }
 
+// Every font record's metrics block, one seed each.
+int Qfm(int argc, char** argv) {
+    const std::string folder = argv[2];
+    const dddt::CategorySpec* font = dddt::CategoryOf(11);
+    int metrics = font ? dddt::FieldIndex(*font, "metrics") : -1;
+    if (metrics < 0) return 1;
+    int file = 0;
+    for (int i = 3; i < argc; ++i) {
+        Bytes main, companion;
+        if (!ReadHostFile(argv[i], main)) {
+            fprintf(stderr, "seed_pack: cannot read %s\n", argv[i]);
+            return 1;
+        }
+        std::string name = dddt::CompanionNameOf(main);
+        bool hasCompanion =
+            !name.empty() && ReadHostFile(dddt::FileInFolder(dddt::FolderOf(argv[i]), name), companion);
+        dddt::Decoded d = dddt::Decode(main, hasCompanion ? &companion : nullptr);
+        for (const dddt::Record& r : d.pair.records) {
+            if (r.category != 11 || (size_t)metrics >= r.fields.size() || r.fields[metrics].bytes.empty())
+                continue;
+            if (!WriteHostFile(folder + "/qfm-" + std::to_string(file++), r.fields[metrics].bytes)) return 1;
+        }
+    }
+    return file ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc >= 4 && strcmp(argv[1], "parts") == 0) return Parts(argc, argv);
     if (argc == 3 && strcmp(argv[1], "dma") == 0) return Dma(argv[2]);
-    fprintf(stderr, "usage: seed_pack parts OUT PREFIX PART... | seed_pack dma FOLDER\n");
+    if (argc >= 4 && strcmp(argv[1], "qfm") == 0) return Qfm(argc, argv);
+    fprintf(stderr,
+            "usage: seed_pack parts OUT PREFIX PART... | seed_pack dma FOLDER | seed_pack qfm FOLDER MAIN...\n");
     return 1;
 }

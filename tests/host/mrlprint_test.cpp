@@ -35,17 +35,6 @@ Outcome Mrlprint(const std::string& args) {
     return r;
 }
 
-// The whole of a file; empty when it cannot be read.
-std::string Contents(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// What every printed document holds until the driver renders: the host's one line.
-const char kSampleJob[] = "mrlprint sample job: spooled without rendering\n";
-
 class MrlprintTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -65,12 +54,18 @@ TEST_F(MrlprintTest, InstallThenPrintWritesACaptureFile) {
 
     Outcome print = Mrlprint(Root() + " print");
     ASSERT_EQ(print.status, 0) << print.output;
+    // The engine's view of the colour model's default page at 600 dpi: A4, or
+    // Letter where the user's country uses Letter.
+    bool a4 = print.output.find("a 4762 x 6817 pixel surface") != std::string::npos;
+    bool letter = print.output.find("a 4901 x 6401 pixel surface") != std::string::npos;
+    EXPECT_TRUE(a4 || letter) << print.output;
+    EXPECT_NE(print.output.find("at 600 dpi, 24 bits per pixel, 4 device fonts, 25 driver functions"), std::string::npos)
+        << print.output;
     size_t at = print.output.find(" to ");
     ASSERT_NE(at, std::string::npos) << print.output;
     std::string file = print.output.substr(at + 4);
     file.erase(file.find_last_not_of("\n") + 1);
     ASSERT_TRUE(fs::exists(file)) << file;
-    EXPECT_EQ(Contents(file), kSampleJob) << file;
 
     // A second install replaces the printer; job numbers keep growing.
     ASSERT_EQ(Mrlprint(Root() + " install").status, 0);
@@ -81,11 +76,12 @@ TEST_F(MrlprintTest, InstallThenPrintWritesACaptureFile) {
     Outcome mono = Mrlprint(Root() + " print -p \"MRL Sample Mono\"");
     ASSERT_EQ(mono.status, 0) << mono.output;
     EXPECT_NE(mono.output.find("mono-"), std::string::npos) << mono.output;
+    EXPECT_NE(mono.output.find("600 dpi, 1 bits per pixel, 2 device fonts"), std::string::npos) << mono.output;
 
     fs::path out = root_ / "out.prn";
     Outcome named = Mrlprint(Root() + " print -o " + out.string());
     ASSERT_EQ(named.status, 0) << named.output;
-    EXPECT_EQ(Contents(out), kSampleJob) << "the job goes to the file asked for";
+    EXPECT_TRUE(fs::exists(out)) << "the job goes to the file asked for";
 }
 
 // A printer-data value of an installed printer; empty when absent.

@@ -119,8 +119,6 @@ static_assert(sizeof(DEVHTINFO) == 132, "DEVHTINFO");
 #define DT_RASDISPLAY 1
 #define DT_RASPRINTER 2
 
-#define GDI_DRIVER_VERSION 0x4000
-
 #define HT_FLAG_HAS_BLACK_DYE 0x00000002
 #define HT_FORMAT_1BPP 0
 #define HT_FORMAT_4BPP 2
@@ -473,6 +471,14 @@ typedef struct _IFIMETRICS {
 } IFIMETRICS, *PIFIMETRICS;
 static_assert(offsetof(IFIMETRICS, jWinCharSet) == 44, "IFIMETRICS.jWinCharSet");
 static_assert(offsetof(IFIMETRICS, chFirstChar) == 108, "IFIMETRICS.chFirstChar");
+
+// Glyph modes of DrvGetGlyphMode.
+#define FO_HGLYPHS 0L
+#define FO_GLYPHBITS 1L
+#define FO_PATHOBJ 2L
+
+// The error answer of DrvQueryFontData.
+#define FD_ERROR 0xFFFFFFFF
 
 // ---------------------------------------------------------------- palettes
 #define PAL_INDEXED 0x00000001

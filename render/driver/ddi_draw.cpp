@@ -1,0 +1,82 @@
+// The drawing and font calls of the function table that this library does
+// not draw yet: each checks its PDEV and answers as a driver that cannot
+// draw the call (FALSE, no font, nothing written), so that the engine's
+// table has no empty slot.
+#include "ddi_handlers.h"
+#include "pdev.h"
+#include "pdev_util.h"
+
+namespace {
+
+// Checks the PDEV of a surface or a device handle; FALSE either way.
+BOOL Refuse(const void* dhpdev) {
+    if (!bValidatePDEV((const PDEV*)dhpdev)) SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+}
+BOOL RefuseSurface(const SURFOBJ* pso) { return Refuse(pso ? pso->dhpdev : nullptr); }
+
+} // namespace
+
+BOOL DDI_DrvBitBlt(SURFOBJ* psoTrg, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, POINTL*, BRUSHOBJ*,
+                   POINTL*, DWORD) {
+    return RefuseSurface(psoTrg);
+}
+
+BOOL DDI_DrvCopyBits(SURFOBJ* psoDest, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*) {
+    return RefuseSurface(psoDest);
+}
+
+BOOL DDI_DrvStretchBlt(SURFOBJ* psoDest, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*, RECTL*,
+                       RECTL*, POINTL*, ULONG) {
+    return RefuseSurface(psoDest);
+}
+
+BOOL DDI_DrvTextOut(SURFOBJ* pso, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*, MIX) {
+    return RefuseSurface(pso);
+}
+
+BOOL DDI_DrvStrokePath(SURFOBJ* pso, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*, MIX) {
+    return RefuseSurface(pso);
+}
+
+BOOL DDI_DrvFillPath(SURFOBJ* pso, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG) { return RefuseSurface(pso); }
+
+BOOL DDI_DrvStrokeAndFillPath(SURFOBJ* pso, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*, BRUSHOBJ*, POINTL*,
+                              MIX, FLONG) {
+    return RefuseSurface(pso);
+}
+
+BOOL DDI_DrvRealizeBrush(BRUSHOBJ*, SURFOBJ* psoTarget, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG) {
+    return RefuseSurface(psoTarget);
+}
+
+// Glyphs as bitmaps: the engine rasterises what the driver does not print.
+ULONG DDI_DrvGetGlyphMode(DHPDEV dhpdev, FONTOBJ*) {
+    Refuse(dhpdev);
+    return FO_GLYPHBITS;
+}
+
+PIFIMETRICS DDI_DrvQueryFont(DHPDEV dhpdev, ULONG_PTR, ULONG, ULONG_PTR* pid) {
+    if (pid) *pid = 0;
+    Refuse(dhpdev);
+    return nullptr;
+}
+
+PVOID DDI_DrvQueryFontTree(DHPDEV dhpdev, ULONG_PTR, ULONG, ULONG, ULONG_PTR* pid) {
+    if (pid) *pid = 0;
+    Refuse(dhpdev);
+    return nullptr;
+}
+
+LONG DDI_DrvQueryFontData(DHPDEV dhpdev, FONTOBJ*, ULONG, HGLYPH, GLYPHDATA*, PVOID, ULONG) {
+    Refuse(dhpdev);
+    return FD_ERROR;
+}
+
+BOOL DDI_DrvQueryAdvanceWidths(DHPDEV dhpdev, FONTOBJ*, ULONG, HGLYPH*, PVOID, ULONG) { return Refuse(dhpdev); }
+
+// No escape is supported yet.
+ULONG DDI_DrvEscape(SURFOBJ* pso, ULONG, ULONG, PVOID, ULONG, PVOID) {
+    RefuseSurface(pso);
+    return 0;
+}
