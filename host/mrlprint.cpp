@@ -5,6 +5,7 @@
 // drives it.
 #include "cddd_handle.h"
 #include "cdm_defaults.h"
+#include "ddm_ids.h"
 #include "engine_run.h"
 #include "ddm_access.h"
 #include "pd_record.h"
@@ -60,16 +61,21 @@ int Fail(const std::string& what, DWORD error) {
 void Usage(FILE* out) {
     fprintf(out,
             "usage: mrlprint [--root DIR] install\n"
-            "       mrlprint [--root DIR] print [-p PRINTER] [-o FILE]\n"
+            "       mrlprint [--root DIR] print [-p PRINTER] [-o FILE] [-n PAGES] [--devmode FILE]\n"
+            "                [--nup N] [--duplex 1|2|3] [--paper ID] [--tray ID] [--orientation 1|2]\n"
             "\n"
             "  install     set up the machine root with the sample printers \"MRL Sample\n"
             "              Color MFP\" and \"MRL Sample Mono\": the driver files from this\n"
             "              build in the driver directory, a driver and a printer per\n"
             "              sample model with its printer data, each printer's port a\n"
             "              capture file\n"
-            "  print       print the sample document on PRINTER (default: the colour\n"
-            "              model); the output goes to FILE, else to a new capture file\n"
-            "              named by the printer's port\n"
+            "  print       print the sample document of PAGES pages (default 1) on\n"
+            "              PRINTER (default: the colour model); the output goes to FILE,\n"
+            "              else to a new capture file named by the printer's port. The\n"
+            "              DEVMODE is the printer's, or the 1,572 bytes of a saved one,\n"
+            "              with pages per sheet, two-sided printing (1 one-sided, 2 long\n"
+            "              edge, 3 short edge), paper id, input bin and orientation laid\n"
+            "              over it\n"
             "  --root DIR  the machine root (default: $MRL_ROOT, else\n"
             "              $XDG_DATA_HOME/mrl-root, else ~/.local/share/mrl-root)\n"
             "  --help      this text\n");
@@ -250,11 +256,39 @@ int Install() {
     return 0;
 }
 
-// The printer's DEVMODE as an application gets it: the spooler's default
-// for the printer when it keeps one, else the model's defaults as the
-// driver's settings code makes them.
-bool PrinterDevmode(HANDLE printer, LPCWSTR name, TRVDEVMODE* dm) {
+// What print is asked for: the pages and the settings laid over the
+// printer's DEVMODE (each 0 when not given).
+struct PrintOptions {
+    const char* output = nullptr;  // -o
+    const char* devmodeFile = nullptr; // --devmode: a DEVMODE saved as its 1,572 bytes
+    int pages = 1;                 // -n
+    int nup = 0;                   // --nup: pages per sheet (DDM 295)
+    int duplex = 0;                // --duplex: 1 simplex, 2 long edge, 3 short edge (DDM 16)
+    int paper = 0;                 // --paper: paper id (DDM 8)
+    int tray = 0;                  // --tray: input bin (DDM 265)
+    int orientation = 0;           // --orientation: 1 portrait, 2 landscape (DDM 7)
+};
+
+// The printer's DEVMODE as an application gets it: a saved one when asked
+// for, else the spooler's default for the printer when it keeps one, else
+// the model's defaults as the driver's settings code makes them.
+bool PrinterDevmode(HANDLE printer, LPCWSTR name, const PrintOptions& options, TRVDEVMODE* dm) {
     memset(dm, 0, sizeof *dm);
+    if (options.devmodeFile) {
+        FILE* f = fopen(options.devmodeFile, "rb");
+        if (!f) {
+            fprintf(stderr, "mrlprint: cannot read the DEVMODE file %s: %s\n", options.devmodeFile, strerror(errno));
+            return false;
+        }
+        size_t got = fread(dm, 1, TRV_DEVMODE_SIZE, f);
+        fclose(f);
+        if (got != TRV_DEVMODE_SIZE) {
+            fprintf(stderr, "mrlprint: the DEVMODE file %s is not %d bytes long\n", options.devmodeFile,
+                    TRV_DEVMODE_SIZE);
+            return false;
+        }
+        return true;
+    }
     if (auto* info = (PRINTER_INFO_2W*)MyGetPrinter(printer, 2)) {
         bool kept = info->pDevMode && info->pDevMode->dmSize == TRV_PUBLIC_SIZE &&
                     info->pDevMode->dmDriverExtra == TRV_PRIVATE_SIZE;
@@ -262,8 +296,6 @@ bool PrinterDevmode(HANDLE printer, LPCWSTR name, TRVDEVMODE* dm) {
         GlobalFree(info);
         if (kept) return true;
     }
-    DriverSettings settings;
-    if (!settings.Start()) return false;
     CdddHandle* cddd = cddd_Open(printer);
     if (!cddd) return false;
     bool ok = cdm_SetDefaultDevmode(cddd, dm, nullptr, name) == 1;
@@ -271,7 +303,40 @@ bool PrinterDevmode(HANDLE printer, LPCWSTR name, TRVDEVMODE* dm) {
     return ok;
 }
 
-int Print(const char16_t* printerName, const char* outputFile) {
+// Lays the options' settings over the DEVMODE, as an application sets them.
+bool ApplyOptions(const PrintOptions& o, TRVDEVMODE* dm) {
+    struct Item {
+        WORD id;
+        int value;
+        const char* what;
+    } items[] = {
+        {DDM_PAGES_PER_SHEET, o.nup, "--nup"},
+        {DDM_DUPLEX, o.duplex, "--duplex"},
+        {DDM_INPUTBIN, o.tray, "--tray"},
+        {DDM_ORIENTATION, o.orientation, "--orientation"},
+        {DDM_PAPERSIZE, o.paper, "--paper"},
+    };
+    for (const Item& it : items) {
+        if (!it.value) continue;
+        WORD type = DDMTYPE_ASSTORED;
+        DWORD size = 0;
+        BYTE value[DDM_VALUE_BYTES] = {};
+        if (ddm_GetValue(it.id, dm, nullptr, &type, &size, value) != DMA_OK) return false;
+        memset(value, 0, sizeof value);
+        memcpy(value, &it.value, size < sizeof it.value ? size : sizeof it.value);
+        if (ddm_SetValue(it.id, dm, nullptr, type, size, value) != DMA_OK) {
+            fprintf(stderr, "mrlprint: %s %d is not a value of this model\n", it.what, it.value);
+            return false;
+        }
+    }
+    if (o.paper) // the paper by its id alone: no form name or dimensions
+        dm->dmPublic.dmFields = (dm->dmPublic.dmFields & ~(DM_FORMNAME | DM_PAPERLENGTH | DM_PAPERWIDTH)) | DM_PAPERSIZE;
+    if (o.orientation) dm->dmPublic.dmFields |= DM_ORIENTATION;
+    return true;
+}
+
+int Print(const char16_t* printerName, const PrintOptions& options) {
+    const char* outputFile = options.output;
     HANDLE printer = nullptr;
     if (!OpenPrinterW((LPWSTR)printerName, &printer, nullptr)) {
         DWORD err = GetLastError();
@@ -293,13 +358,16 @@ int Print(const char16_t* printerName, const char* outputFile) {
         }
         doc.pOutputFile = output.data();
     }
+    DriverSettings settings;
     TRVDEVMODE* dm = (TRVDEVMODE*)GlobalAlloc(GPTR, sizeof(TRVDEVMODE));
     auto* driver = (DRIVER_INFO_2W*)MyGetPrinterDriver(printer, 2);
     auto* info = (PRINTER_INFO_2W*)MyGetPrinter(printer, 2);
     int status = 0;
     if (!dm || !driver || !driver->pDriverPath || !info) {
         status = Fail("reading the printer's driver", GetLastError());
-    } else if (!PrinterDevmode(printer, printerName, dm)) {
+    } else if (!settings.Start()) {
+        status = Fail("starting the driver's settings library", GetLastError());
+    } else if (!PrinterDevmode(printer, printerName, options, dm) || !ApplyOptions(options, dm)) {
         status = Fail("making the printer's DEVMODE", GetLastError());
     } else {
         DWORD job = StartDocPrinterW(printer, 1, (LPBYTE)&doc);
@@ -309,16 +377,17 @@ int Print(const char16_t* printerName, const char* outputFile) {
             EngineReport report;
             std::string failure;
             status = RunRenderer(driver->pDriverPath, printer, printerName, info->pPortName, &dm->dmPublic,
-                                 kDocName, job, 1, &report, &failure);
+                                 kDocName, job, options.pages, &report, &failure);
             if (status) {
                 fprintf(stderr, "mrlprint: %s\n", failure.c_str());
                 AbortPrinter(printer);
             } else {
                 printf("mrlprint: the renderer took \"%s\": a %ld x %ld pixel surface at %lu dpi, %lu bits per "
-                       "pixel, %lu device fonts, %lu driver functions\n",
+                       "pixel, %lu device fonts, %lu driver functions; %d page%s\n",
                        U8(printerName).c_str(), (long)report.surface.cx, (long)report.surface.cy,
                        (unsigned long)report.gdi.ulAspectX, (unsigned long)report.gdi.cBitsPixel,
-                       (unsigned long)report.devinfo.cFonts, (unsigned long)report.functions);
+                       (unsigned long)report.devinfo.cFonts, (unsigned long)report.functions, options.pages,
+                       options.pages == 1 ? "" : "s");
                 if (!EndDocPrinter(printer)) status = Fail("ending the document", GetLastError());
             }
         }
@@ -341,8 +410,9 @@ int Print(const char16_t* printerName, const char* outputFile) {
 int main(int argc, char** argv) {
     const char* root = nullptr;
     const char* command = nullptr;
-    const char* output = nullptr;
+    PrintOptions options;
     const char* printer = nullptr;
+    bool printOptions = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--help" || a == "-h") {
@@ -351,7 +421,29 @@ int main(int argc, char** argv) {
         } else if (a == "--root" && i + 1 < argc) {
             root = argv[++i];
         } else if ((a == "-o" || a == "--output") && i + 1 < argc) {
-            output = argv[++i];
+            options.output = argv[++i];
+            printOptions = true;
+        } else if (a == "--devmode" && i + 1 < argc) {
+            options.devmodeFile = argv[++i];
+            printOptions = true;
+        } else if ((a == "-n" || a == "--nup" || a == "--duplex" || a == "--paper" || a == "--tray" ||
+                    a == "--orientation") &&
+                   i + 1 < argc) {
+            char* end = nullptr;
+            long v = strtol(argv[i + 1], &end, 10);
+            if (!*argv[i + 1] || *end || v < (a == "-n" ? 0 : 1) || v > 9999) {
+                fprintf(stderr, "mrlprint: %s takes a number, not \"%s\"\n", argv[i], argv[i + 1]);
+                return 2;
+            }
+            int* slot = a == "-n" ? &options.pages
+                        : a == "--nup" ? &options.nup
+                        : a == "--duplex" ? &options.duplex
+                        : a == "--paper" ? &options.paper
+                        : a == "--tray" ? &options.tray
+                                        : &options.orientation;
+            *slot = (int)v;
+            ++i;
+            printOptions = true;
         } else if ((a == "-p" || a == "--printer") && i + 1 < argc) {
             printer = argv[++i];
         } else if (!command && (a == "install" || a == "print")) {
@@ -366,8 +458,8 @@ int main(int argc, char** argv) {
         Usage(stderr);
         return 2;
     }
-    if ((output || printer) && strcmp(command, "print") != 0) {
-        fprintf(stderr, "mrlprint: -o and -p are options of print\n");
+    if ((printOptions || printer) && strcmp(command, "print") != 0) {
+        fprintf(stderr, "mrlprint: -o, -p and the page options are options of print\n");
         return 2;
     }
     if (!plat_SetRoot(root)) {
@@ -380,5 +472,5 @@ int main(int argc, char** argv) {
         fprintf(stderr, "mrlprint: the printer name is too long\n");
         return 2;
     }
-    return Print(printer ? name : kSamples[0].name, output);
+    return Print(printer ? name : kSamples[0].name, options);
 }

@@ -17,6 +17,7 @@
 #include "pd_record.h"
 #include "pdev.h"
 #include "pdev_util.h"
+#include "pesc_ctl.h"
 #include "prn_info.h"
 #include "resource_lib.h"
 #include "ttsb_seam.h"
@@ -495,6 +496,12 @@ void DDI_DrvDisablePDEV(DHPDEV dhpdev) {
     if (!pdev) return;
     if (pdev->palette) EngDeletePalette(pdev->palette);
     pdev->palette = nullptr;
+    // A job the engine ended as aborted keeps its store and objects until
+    // here: they go now, and nothing more of it is sent.
+    if (pdev->pJobData || pdev->printerObject) {
+        jobCtrl_AbortDoc(pdev);
+        jobCtrl_Disable(pdev);
+    }
     PDL_ClearDEVDATA(pdev);
     FreePdevMemory(pdev);
     ddm_AccessEnd();

@@ -9,6 +9,7 @@
 #include "graph_clip.h"
 #include "jobinfo.h"
 #include "pdevform.h"
+#include "pesc_ctl.h"
 #include "trv_records.h"
 #include "win32.h"
 #include "xl_gs.h"
@@ -45,24 +46,52 @@ enum : DWORD {
     JOBFLAG_ABORTED = 0x8000,     // the job is aborted
 };
 
+// Bits of the page-storing word of pageCtrl (0 while no page store is in use).
+// The reasons 0x2-0x20 are given when a page starts being stored and cleared
+// when it stops.
+enum : DWORD {
+    PAGESTORE_IN_USE = 0x8000,        // a page store is in use
+    PAGESTORE_STORING = 0x1,          // the current page is being stored
+    PAGESTORE_KEEP = 0x2,             // kept for a later replay: no early flush for automatic colour
+    PAGESTORE_REC_STARTPAGE = 0x4,    // the start of page is recorded (command block 0)
+    PAGESTORE_REC_SHOWPAGE = 0x8,     // the show page is recorded (command block 1)
+    PAGESTORE_REC_ENDPAGE = 0x10,     // the end of page is recorded (command block 2)
+    PAGESTORE_REC_SETCOORDINATE = 0x20, // page transforms are recorded (command block 3)
+};
+
+// Size of a few-colour record (the colour counter of one page).
+constexpr DWORD FEWCOLOR_RECORD_SIZE = 76;
+
 // Page control, the fields the job and page state machine keeps.
 struct PAGECTRL {
-    DWORD jobFlags;       // JOBFLAG_*
-    DWORD paperRotation;  // 1 to 4: 2 = 180, 3 = 90, 4 = 270 degrees; other values 0
-    DWORD pageColorMode;  // 0 automatic, 1 monochrome, 2 colour, 3 as the page decides
-    DWORD physicalPages;  // physical pages ended in the job
-    DWORD noCommandPaper; // 1: the input paper has no portrait command in the device description
+    DWORD jobFlags;        // JOBFLAG_*
+    DWORD pageStoringWord; // PAGESTORE_* bits
+    DWORD pageColorMode;   // 0 undecided, 1 black and white, 2 colour
+    // The current page's few-colour record: an i32 enabled flag, then the u16
+    // colour count; the rest belongs to the colour counter.
+    BYTE fewColorInfo[FEWCOLOR_RECORD_SIZE];
+    WORD paperSheets;      // sheets whose sides are all done
+    WORD physicalPages;    // physical pages (sides) ended in the job
+    WORD logicalPages;     // logical pages ended
+    WORD cellIndex;        // logical pages placed on the current side: the N-up cell of the next page
+    WORD side;             // sides printed on the current sheet (0 front, 1 back)
+    SHORT fewColorCount;   // few-colour count of the page being replayed
+    WORD firstStored;      // page number of the first page in the page store
+    WORD storedCount;      // pages in the page store
+    DWORD stampDrawing;    // 1 while the user-interface library draws a stamp
+    DWORD timeStampState;  // GetTickCount when the time-stamp clock was last started
+    DWORD headerMode;      // 1 while the user-interface library draws header/footer
+    DWORD imageRotation;   // 1: images of this page are turned
+    DWORD noCommandPaper;  // 1: the input paper has no portrait command in the device description
+    SHORT pageTray;        // input tray given to the last page start
+    DWORD pageKind;        // 2 normal page; 0 or 1 blank page
+    DWORD paperRotation;   // 1 to 4: 2 = 180, 3 = 90, 4 = 270 degrees; other values 0
+    WORD printedSheet;     // sheet number for header/footer; 1 at job start
 };
 
 // PC-fax state of the device context.
 struct FAXRECORD {
     DWORD faxDevice; // 1 when the model is a fax device
-};
-
-// Gate and colour-mode state of the application private escapes.
-struct PRIVESCSTATE {
-    DWORD gate;
-    DWORD colorMode;
 };
 
 // Job record of the job-control header.

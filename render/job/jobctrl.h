@@ -1,25 +1,51 @@
-// The job and page state machine as the driver entry calls it. This version
-// reads the job's settings at the job start and writes no output: the job
-// stream itself (job header, lazy page start, page and job end) is not built
-// here.
+// The job and page state machine: the job opened at the document start,
+// its header sent before the first page that draws, logical pages placed on
+// physical pages, duplex sheets counted, blank sheets inserted, the job
+// ended or aborted. All page state lives in the PDEV's pageCtrl.
+//
+// Results: 0 ok, -1 (or another nonzero value) failure. Any failure inside
+// a page start, page end, document information or job start aborts the
+// job: its output is discarded and every later step is refused, while the
+// engine still sees the document end normally.
 #pragma once
 
 #include "win32.h"
 
 struct PDEV;
 
-// Results: 0 ok, -1 failure.
-// Zeroes jobInfo, layoutInfo and pageCtrl and reads jobInfo from the job
-// DEVMODE; -1 for a value the job cannot be printed with.
+// Job enable at the document start: jobInfo read from the job DEVMODE,
+// layoutInfo and pageCtrl zeroed, the job data store created; -1 for a
+// value the job cannot be printed with.
 int jobCtrl_Enable(PDEV* pdev, HANDLE printer);
+// Job start: the job's objects created and its output opened. 0 even when
+// that fails: the job is then aborted.
 int jobCtrl_StartDoc(PDEV* pdev, LPCWSTR docName, LPCWSTR outputFile);
 int jobCtrl_SetTolmInfo(PDEV* pdev, DWORD jobId);
+// At every drawing call: starts the page when none is open. -1 when the job
+// is aborted or not open; 0 without doing anything while a stamp is drawn.
+int jobCtrl_informStartDDI(PDEV* pdev);
+// Header when due, physical and logical page start.
+int jobCtrl_StartPage(PDEV* pdev);
+// The job header and the first-page read of the job's settings.
+int jobCtrl_SetDocInfo(PDEV* pdev);
+// Ends the logical page (at DrvSendPage).
+int jobCtrl_EndPage(PDEV* pdev);
+// Ends the open pages, writes the job footer and closes the output.
+int jobCtrl_EndDoc(PDEV* pdev);
+// Aborts: the output discarded, the job's objects freed.
+int jobCtrl_AbortDoc(PDEV* pdev);
+// Frees the job data store and the job's objects.
+int jobCtrl_Disable(PDEV* pdev);
+// Takes over the job after DrvResetPDEV carried it (the paper is read again
+// at the next page start); -1 when either job is aborted or the new PDEV has
+// a logical page open.
+int jobCtrl_ResetDC(PDEV* newPdev, PDEV* oldPdev);
 // 1 once the job is open and its header out (job flags 1 and 2), else 0.
 int jobCtrl_isJobOpened(PDEV* pdev);
-int jobCtrl_EndPage(PDEV* pdev);
-int jobCtrl_EndDoc(PDEV* pdev);
-int jobCtrl_Disable(PDEV* pdev);
-// Takes over the job state of `oldPdev` after DrvResetPDEV moved its job.
-int jobCtrl_ResetDC(PDEV* newPdev, PDEV* oldPdev);
-// Resets the state of the application private escapes.
-void jobCtrl_privateEscape_init(PDEV* pdev);
+// Resets the printer object's cached state (with jobLevel, as a job start).
+int jobCtrl_initCGS(PDEV* pdev, BOOL jobLevel);
+// Stamp and header/footer drawing by the user-interface library.
+int jobCtrl_setStampDrawMode(PDEV* pdev, BOOL stampOn, BOOL headerOn);
+int jobCtrl_isStampDrawMode(PDEV* pdev);
+int jobCtrl_isPhysicalStampMode(PDEV* pdev);
+int jobCtrl_isStampTransparency(PDEV* pdev);

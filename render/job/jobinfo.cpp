@@ -5,6 +5,9 @@
 #include "ddd_api.h"
 #include "ddm_access.h"
 #include "ddm_ids.h"
+#include "pagectrl.h"
+#include "pesc_ctl.h"
+#include "pagemat.h"
 #include "pdev.h"
 #include "pdev_util.h"
 #include "pdevform.h"
@@ -612,7 +615,8 @@ int _setJobCtrl_atJobStart(PDEV* pdev, TRVDEVMODE* dm, PrinterData* pd) {
     if (!pdev || !dm || !pd) return -1;
     JOBINFO* ji = &pdev->jobInfo;
     LAYOUTINFO* li = &pdev->layoutInfo;
-    int result = jobInfo_jobInfo_initAtJobStart(ji, _getPDLVersion(pdev, dm, pd), dm, pd, CapabilitiesOf(pdev));
+    int result = pesc_ctl_forceDevMode(dm, &pdev->privateEscape);
+    result |= jobInfo_jobInfo_initAtJobStart(ji, _getPDLVersion(pdev, dm, pd), dm, pd, CapabilitiesOf(pdev));
     Settings s(dm, pd);
     ReadResolution(s, li);
     result |= s.Result();
@@ -620,5 +624,7 @@ int _setJobCtrl_atJobStart(PDEV* pdev, TRVDEVMODE* dm, PrinterData* pd) {
     result |= _getOutputPaper(pdev, dm, &li->outputPaper);
     result |= _getInputTray(pdev, dm, &li->currentTray);
     result |= jobInfo_layoutInfo_initAtJobStart(li, ji, dm);
+    result |= _pageCtrl_initAtJobStart(pdev);
+    result |= _get_PaperDirection(ji, li, &pdev->pageCtrl.paperRotation, TRUE);
     return result;
 }

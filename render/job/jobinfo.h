@@ -219,6 +219,7 @@ int _getOutputPaper(PDEV* pdev, TRVDEVMODE* dm, PAPERINFO* paper);
 // cannot be read (the tray is written all the same).
 int _getInputTray(PDEV* pdev, TRVDEVMODE* dm, WORD* tray);
 
-// The first-page read: PDL version and jobInfo, resolution, papers, tray and
-// layoutInfo's settings, all run; -1 when any failed.
+// The first-page read: PDL version and jobInfo, resolution, papers, tray,
+// layoutInfo's settings and pageCtrl's paper rotation, all run; -1 when any
+// failed.
 int _setJobCtrl_atJobStart(PDEV* pdev, TRVDEVMODE* dm, PrinterData* pd);

@@ -1,6 +1,8 @@
 // mrlprint as a user runs it: exit codes, messages, the printers' data and
 // the capture file.
+#include "pjl_reader.h"
 #include "platctl.h"
+#include "pxl_interpreter.h"
 #include "win32.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +86,54 @@ TEST_F(MrlprintTest, InstallThenPrintWritesACaptureFile) {
     EXPECT_TRUE(fs::exists(out)) << "the job goes to the file asked for";
 }
 
+std::string Contents(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Documents of six pages on both models, in the layouts a user asks for:
+// one session, the physical pages the layout makes, and a job the
+// independent interpreter draws with that many pages.
+TEST_F(MrlprintTest, PrintsSixPagesInEveryLayout) {
+    ASSERT_EQ(Mrlprint(Root() + " install").status, 0);
+    struct Case {
+        const char* printer;
+        const char* options;
+        size_t sides;
+    } cases[] = {
+        {"MRL Sample Color MFP", "", 6},
+        {"MRL Sample Color MFP", "--nup 2", 3},
+        {"MRL Sample Color MFP", "--nup 4", 2},
+        {"MRL Sample Color MFP", "--duplex 2 --paper 8", 6},
+        {"MRL Sample Color MFP", "--orientation 2 --paper 9 --tray 4", 6},
+        {"MRL Sample Mono", "", 6},
+        {"MRL Sample Mono", "--nup 4 --duplex 3", 2},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.printer) + " " + c.options);
+        fs::path out = root_ / ("six-" + std::to_string(n++) + ".prn");
+        Outcome r = Mrlprint(Root() + " print -n 6 -p \"" + c.printer + "\" " + c.options + " -o " + out.string());
+        ASSERT_EQ(r.status, 0) << r.output;
+        std::string bytes = Contents(out);
+        mrltest::pjl::Job job = mrltest::pjl::SplitJob(bytes);
+        ASSERT_TRUE(job.ok) << job.error;
+        EXPECT_EQ(job.xl.count("BeginSession"), 1u);
+        EXPECT_EQ(job.xl.count("BeginPage"), c.sides);
+        EXPECT_EQ(job.xl.count("EndPage"), c.sides);
+        if (mrltest::pxl::CheckerPath().empty()) continue;
+        // The bare dialect's trailer is the device's own, not PJL: the check
+        // stops at its universal exit.
+        size_t tail = bytes.rfind(mrltest::pjl::kUel);
+        if (tail != std::string::npos && bytes.compare(tail + 9, 5, "@EOJO") == 0) bytes.resize(tail + 9);
+        mrltest::pxl::Result drawn = mrltest::pxl::Check(bytes);
+        EXPECT_TRUE(drawn.ok) << drawn.output;
+        EXPECT_EQ(drawn.pages, (int)c.sides) << drawn.output;
+    }
+}
+
 // A printer-data value of an installed printer; empty when absent.
 std::vector<BYTE> PrinterValue(HANDLE printer, const char16_t* name) {
     DWORD type = 0, needed = 0;
@@ -140,7 +190,9 @@ TEST_F(MrlprintTest, FailuresAreReportedWithTheirExitCodes) {
         {" print", 1, "not installed"},
         {" frobnicate", 2, "unknown argument"},
         {"", 2, "usage"},
-        {" install -o x", 2, "-o and -p are options of print"},
+        {" install -o x", 2, "are options of print"},
+        {" print -n x", 2, "-n takes a number"},
+        {" print --nup 0", 2, "--nup takes a number"},
         {" print -p \"No Such Printer\"", 1, "not installed"},
         {" --help", 0, "usage"},
     };

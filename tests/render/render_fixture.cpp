@@ -8,6 +8,7 @@
 #include "ddm_access.h"
 #include "mrltest_printers.h"
 #include "pd_record.h"
+#include "pesc_ctl.h"
 #include "resource_lib.h"
 #include "xl_gs.h"
 
@@ -182,6 +183,7 @@ PDEV* PdevTest::MakePdev(const char16_t* dataFile, const std::vector<std::string
         EXPECT_TRUE(ok) << "the model's default DEVMODE";
     }
     cddd_HandleFree(cddd);
+    if (ok) jobCtrl_privateEscape_init(pdev); // nothing forced by an application, as at enable
     return ok ? pdev : nullptr;
 }
 

@@ -56,7 +56,8 @@ private:
 // A PDEV as the driver entry builds one, without its forms and capabilities:
 // the printer of a sample model (or a fixture description) installed, its
 // device description open on the PDEV's private heap, its printer data
-// loaded, the job DEVMODE the model's default and then changed by the test.
+// loaded, the job DEVMODE the model's default and then changed by the test,
+// the application private escapes' state initialised.
 // The program binds the resource and settings libraries with the build's
 // rendering library as its driver module.
 class PdevTest : public mrltest::RootTest {

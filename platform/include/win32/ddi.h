@@ -17,6 +17,13 @@ typedef LONG LDECI4; // a fixed decimal number with four decimals
 typedef ULONG HGLYPH;
 typedef ULONG MIX;
 typedef FLOAT FLOATL;
+// The engine's floating-point object: on this platform a plain real32, so
+// its operations are the float operations themselves.
+typedef FLOAT FLOATOBJ;
+typedef struct _FLOATOBJ_XFORM {
+    FLOATOBJ eM11, eM12, eM21, eM22, eDx, eDy;
+} FLOATOBJ_XFORM, *PFLOATOBJ_XFORM;
+static_assert(sizeof(FLOATOBJ_XFORM) == 24, "FLOATOBJ_XFORM");
 typedef void(WINAPI* PFN)(void);
 
 DECLARE_HANDLE(HSURF);

@@ -6,6 +6,7 @@
 #include "mrltest_printers.h"
 #include "pdev.h"
 #include "platctl.h"
+#include "driver_fixture.h"
 #include "render_fixture.h"
 #include "xl_printer.h"
 
@@ -30,65 +31,7 @@ LONG SurfacePixels(LONG startTenths, LONG endTenths, LONG dpi) {
     return (LONG)((double)(ps(endTenths) - ps(startTenths)) * dpi / 18432.0);
 }
 
-class DriverTest : public PdevTest {
-protected:
-    void SetUp() override {
-        PdevTest::SetUp();
-        if (HasFatalFailure()) return;
-        enableDriver_ = (PFN_DrvEnableDriver)GetProcAddress(driver_, "DrvEnableDriver");
-        disableDriver_ = (PFN_DrvDisableDriver)GetProcAddress(driver_, "DrvDisableDriver");
-        ASSERT_NE(enableDriver_, nullptr);
-        ASSERT_NE(disableDriver_, nullptr);
-        DRVENABLEDATA ded = {};
-        ASSERT_TRUE(enableDriver_(DDI_DRIVER_VERSION_NT4, sizeof ded, &ded)) << plat_ErrorName(GetLastError());
-        for (ULONG i = 0; i < ded.c; ++i) fn_[ded.pdrvfn[i].iFunc] = ded.pdrvfn[i].pfn;
-        hdev_ = plat_EngCreateDevice();
-        ASSERT_NE(hdev_, nullptr);
-        baseline_ = plat_EngLiveObjects();
-    }
-    void TearDown() override {
-        if (hdev_) plat_EngDeleteDevice(hdev_);
-        // The driver ends its resource library at DrvDisableDriver; this
-        // program's own binding is ended by the fixture.
-        if (disableDriver_) disableDriver_();
-        PdevTest::TearDown();
-    }
-    template <typename F>
-    F Fn(ULONG index) {
-        return (F)fn_[index];
-    }
-    // A DEVMODE of the model's printer as an application hands it over:
-    // the model's default, changed by `edit`.
-    template <typename Edit>
-    std::vector<BYTE> Devmode(PDEV* model, Edit edit, size_t extra = 0) {
-        edit(model);
-        std::vector<BYTE> bytes(TRV_DEVMODE_SIZE + extra);
-        memcpy(bytes.data(), &model->jobDevmode, TRV_DEVMODE_SIZE);
-        return bytes;
-    }
-    // The DEVMODE names its paper by the paper size alone.
-    void UsePaperSize(PDEV* p, SHORT paper) {
-        SetItem(p, DDM_FIELDS, (DWORD)(p->jobDevmode.dmPublic.dmFields & ~(0x4u | 0x8u | 0x10000u)) | 0x3);
-        SetItem(p, DDM_PAPERSIZE, (WORD)paper);
-    }
-    DHPDEV Enable(const void* devmode, GDIINFO* gdi, DEVINFO* info, HANDLE printer) {
-        memset(gdi, 0xCD, sizeof *gdi);
-        memset(info, 0xCD, sizeof *info);
-        SetLastError(0xdeadbeef);
-        DHPDEV pdev = Fn<PFN_DrvEnablePDEV>(INDEX_DrvEnablePDEV)((DEVMODEW*)devmode, (LPWSTR)u"FILE:", 0, nullptr,
-                                                                 sizeof *gdi, (ULONG*)gdi, sizeof *info, info,
-                                                                 hdev_, (LPWSTR)u"MRL Test Printer", printer);
-        if (pdev) plat_EngSetDevicePdev(hdev_, pdev); // the engine learns its PDEV
-        return pdev;
-    }
-    void Disable(DHPDEV pdev) { Fn<PFN_DrvDisablePDEV>(INDEX_DrvDisablePDEV)(pdev); }
-
-    PFN_DrvEnableDriver enableDriver_ = nullptr;
-    PFN_DrvDisableDriver disableDriver_ = nullptr;
-    PFN fn_[INDEX_LAST + 1] = {};
-    HDEV hdev_ = nullptr;
-    DWORD baseline_ = 0;
-};
+using drivertest::DriverTest;
 
 TEST_F(DriverTest, EnableDriverChecksTheEngineAndGivesItsTable) {
     DRVENABLEDATA ded;

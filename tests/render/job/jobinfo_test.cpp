@@ -754,6 +754,7 @@ TEST_F(JobInfoTest, FirstPageReadFillsBothRecordsAndRunsEveryStep) {
     jobInfo_layoutInfo_init(&pdev_->layoutInfo);
     pdev_->layoutInfo.appMargins[4] = 9;
     pdev_->pageCtrl.noCommandPaper = kPoison;
+    pdev_->pageCtrl.paperRotation = kPoison;
     ASSERT_EQ(_setJobCtrl_atJobStart(pdev_, &pdev_->jobDevmode, pdev_->printerData), 0);
     EXPECT_EQ(pdev_->jobInfo.pdlVersion, 0x2000100u);
     EXPECT_EQ(pdev_->jobInfo.pjlDialect, 1u) << "the model's flags";
@@ -765,6 +766,13 @@ TEST_F(JobInfoTest, FirstPageReadFillsBothRecordsAndRunsEveryStep) {
     EXPECT_EQ(pdev_->layoutInfo.currentTray, 3);
     EXPECT_EQ(pdev_->layoutInfo.zoom, 100);
     EXPECT_EQ(pdev_->pageCtrl.noCommandPaper, 0u);
+    EXPECT_EQ(pdev_->pageCtrl.paperRotation, 1u) << "a portrait 1-up page is not turned";
+
+    // Landscape 4-up: the cells follow the page's orientation and are turned.
+    Settings({{DDM_INPUTBIN, 3}, {DDM_OUTPUT_PAPERSIZE, 9}, {DDM_ORIENTATION, 2}, {DDM_PAGES_PER_SHEET, 4}});
+    ASSERT_EQ(_setJobCtrl_atJobStart(pdev_, &pdev_->jobDevmode, pdev_->printerData), 0);
+    EXPECT_EQ(pdev_->layoutInfo.cellsTurned, 1u);
+    EXPECT_EQ(pdev_->pageCtrl.paperRotation, 3u);
 
     // A refused value fails the read, and the later steps still run.
     Settings({{DDM_COLORMODE, 9}, {DDM_INPUTBIN, 3}});

@@ -1,0 +1,308 @@
+// Documents printed through the engine's road into the spooler, and the job
+// streams read back: the job-control lines, the stream header line, one PCL
+// XL session and its pages with their media attributes, for 1-up, N-up,
+// duplex, blank pages, covers, an abort and a reset between pages. Each job
+// is also drawn by the independent interpreter where it is present.
+#include "driver_fixture.h"
+#include "pjl_reader.h"
+#include "pxl_interpreter.h"
+
+#include <functional>
+
+namespace {
+
+using drivertest::DriverTest;
+using mrltest::pjl::Job;
+using mrltest::xl::Op;
+
+class JobTest : public DriverTest {
+protected:
+    struct Document {
+        DHPDEV pdev = nullptr;
+        HSURF surface = nullptr;
+        SURFOBJ* so = nullptr;
+    };
+    // Enables a PDEV and its surface for the DEVMODE.
+    Document Open(const std::vector<BYTE>& dm) {
+        Document d;
+        GDIINFO gdi;
+        DEVINFO info;
+        d.pdev = Enable(dm.data(), &gdi, &info, printer());
+        EXPECT_NE(d.pdev, nullptr) << plat_ErrorName(GetLastError());
+        if (!d.pdev) return d;
+        Fn<PFN_DrvCompletePDEV>(INDEX_DrvCompletePDEV)(d.pdev, hdev_);
+        d.surface = Fn<PFN_DrvEnableSurface>(INDEX_DrvEnableSurface)(d.pdev);
+        EXPECT_NE(d.surface, nullptr);
+        d.so = d.surface ? EngLockSurface(d.surface) : nullptr;
+        return d;
+    }
+    void Close(Document& d) {
+        if (d.so) EngUnlockSurface(d.so);
+        if (d.surface) Fn<PFN_DrvDisableSurface>(INDEX_DrvDisableSurface)(d.pdev);
+        if (d.pdev) Disable(d.pdev);
+        d = Document{};
+    }
+    // The spooler's document around the engine's, and what it captured.
+    DWORD StartSpoolerDoc() {
+        DOC_INFO_1W doc{(LPWSTR)u"Job test", nullptr, (LPWSTR)u"RAW"};
+        DWORD job = StartDocPrinterW(printer(), 1, (LPBYTE)&doc);
+        EXPECT_NE(job, 0u) << plat_ErrorName(GetLastError());
+        return job;
+    }
+    std::string EndSpoolerDoc() {
+        EXPECT_TRUE(EndDocPrinter(printer()));
+        WCHAR path[MAX_PATH] = {};
+        plat_GetLastCaptureFile(path, MAX_PATH);
+        return ReadWinFile(path);
+    }
+    bool StartDoc(Document& d, DWORD job) {
+        return Fn<PFN_DrvStartDoc>(INDEX_DrvStartDoc)(d.so, (LPWSTR)u"Job test", job) != FALSE;
+    }
+    bool StartPage(Document& d) { return Fn<PFN_DrvStartPage>(INDEX_DrvStartPage)(d.so) != FALSE; }
+    bool SendPage(Document& d) { return Fn<PFN_DrvSendPage>(INDEX_DrvSendPage)(d.so) != FALSE; }
+    // A spooler document around the engine's document: `pages` pages, each
+    // after `beforePage`. Returns what the spooler captured.
+    std::string Print(const std::vector<BYTE>& dm, int pages,
+                      const std::function<void(Document&, int)>& beforePage = nullptr, FLONG endFlags = 0) {
+        DWORD job = StartSpoolerDoc();
+        Document d = Open(dm);
+        if (!d.so) return std::string();
+        EXPECT_TRUE(StartDoc(d, job));
+        for (int page = 0; page < pages; ++page) {
+            if (beforePage) beforePage(d, page);
+            EXPECT_TRUE(StartPage(d)) << page;
+            EXPECT_TRUE(SendPage(d)) << page;
+        }
+        EXPECT_TRUE(Fn<PFN_DrvEndDoc>(INDEX_DrvEndDoc)(d.so, endFlags));
+        Close(d);
+        return EndSpoolerDoc();
+    }
+    // The job split and decoded; the PCL XL part must decode whole.
+    static Job Read(const std::string& bytes) {
+        Job job = mrltest::pjl::SplitJob(bytes);
+        EXPECT_TRUE(job.ok) << job.error;
+        EXPECT_TRUE(job.hasXl) << "a PCL XL stream";
+        return job;
+    }
+    // The job drawn by the independent interpreter: accepted, with `pages`
+    // pages. The bare dialect's trailer ("@EOJO" after the universal exit)
+    // is the device's own job control, which a PJL interpreter would print
+    // as text: the check stops at the trailer's universal exit.
+    static void ExpectRenders(const std::string& bytes, int pages) {
+        if (mrltest::pxl::CheckerPath().empty()) return; // the decoder's checks stand alone
+        std::string job = bytes;
+        size_t tail = job.rfind(mrltest::pjl::kUel);
+        if (tail != std::string::npos && job.compare(tail + 9, 5, "@EOJO") == 0) job.resize(tail + 9);
+        mrltest::pxl::Result r = mrltest::pxl::Check(job);
+        EXPECT_TRUE(r.ok) << r.output;
+        EXPECT_EQ(r.pages, pages) << r.output;
+    }
+};
+
+// The sample models' paper-size codes as BeginPage's MediaSize.
+constexpr int kMediaA4 = 2;
+constexpr int kMediaA3 = 5;
+
+// One session with `pages` pages, each a BeginPage on the given media and an
+// EndPage, and the session's frame around them.
+void ExpectSession(const Job& job, size_t pages) {
+    const mrltest::xl::Stream& xl = job.xl;
+    EXPECT_EQ(xl.count("BeginSession"), 1u);
+    EXPECT_EQ(xl.count("OpenDataSource"), 1u);
+    EXPECT_EQ(xl.count("BeginPage"), pages);
+    EXPECT_EQ(xl.count("EndPage"), pages);
+    EXPECT_EQ(xl.count("CloseDataSource"), 1u);
+    EXPECT_EQ(xl.count("EndSession"), 1u);
+    std::vector<std::string> names = xl.names();
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.back(), "EndSession");
+}
+
+TEST_F(JobTest, PagesPerSheetMakeTheirPhysicalPages) {
+    PDEV* model = MakePdev(MRLTEST_COLOR_MODEL);
+    ASSERT_NE(model, nullptr);
+    struct Case {
+        int nup;
+        int pages;
+        size_t sides;
+    } cases[] = {{1, 6, 6}, {2, 6, 3}, {4, 6, 2}, {4, 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("N-up " + std::to_string(c.nup) + ", " + std::to_string(c.pages) + " pages");
+        std::vector<BYTE> dm = Devmode(model, [&](PDEV* p) {
+            UsePaperSize(p, 9);
+            SetItem(p, DDM_PAGES_PER_SHEET, (WORD)c.nup);
+        });
+        std::string bytes = Print(dm, c.pages);
+        Job job = Read(bytes);
+        ExpectSession(job, c.sides);
+        for (const Op* page : job.xl.findAll("BeginPage")) {
+            EXPECT_EQ(page->get("Orientation").num(), 0);
+            EXPECT_EQ(page->get("MediaSize").num(), kMediaA4);
+            EXPECT_TRUE(page->has("MediaSource"));
+        }
+        // The universal exit opens and closes the job.
+        ASSERT_FALSE(job.head.empty());
+        EXPECT_EQ(job.headTexts().front(), mrltest::pjl::kUel);
+        ASSERT_FALSE(job.tail.empty());
+        EXPECT_EQ(job.tailTexts().front(), mrltest::pjl::kUel);
+        ExpectRenders(bytes, (int)c.sides);
+    }
+}
+
+// One page in full: the session frame, the page with its transform and its
+// time stamps, the job-control lines around the stream.
+TEST_F(JobTest, OnePageJobInFull) {
+    PDEV* model = MakePdev(MRLTEST_MONO_MODEL);
+    ASSERT_NE(model, nullptr);
+    std::vector<BYTE> dm = Devmode(model, [&](PDEV* p) { UsePaperSize(p, 9); });
+    std::string bytes = Print(dm, 1);
+    Job job = Read(bytes);
+    EXPECT_EQ(job.headTexts(), (std::vector<std::string>{mrltest::pjl::kUel})) << "the bare dialect";
+    EXPECT_EQ(job.xl.header.comment, "VEVOD2-0.0.0,WINNT-5.1,MRL2DRV-2.4.3.4");
+    EXPECT_EQ(job.xl.names(),
+              (std::vector<std::string>{"BeginSession", "OpenDataSource", "Comment", "Comment", "BeginPage", "Comment",
+                                        "SetPageRotation", "SetPageDefaultCTM", "SetPageOrigin", "SetPageScale",
+                                        "SetPageRotation", "Comment", "Comment", "EndPage", "Comment", "Comment",
+                                        "CloseDataSource", "EndSession"}));
+    auto comment = [&](size_t nth) { return job.xl.find("Comment", nth)->get("CommentData").bytes; };
+    EXPECT_EQ(comment(1), "VQPC=01") << "a black-and-white page";
+    EXPECT_EQ(comment(2).substr(comment(2).find("ms]")), "ms]StartPage\"");
+    EXPECT_EQ(comment(3), "VQSR=00") << "thin-line and sub-path modes off";
+    EXPECT_EQ(comment(4).substr(comment(4).find("ms]")), "ms]EndPage of Logical\"");
+    EXPECT_EQ(comment(5).substr(comment(5).find("ms]")), "ms]EndPage of Physical\"");
+    EXPECT_EQ(comment(6).substr(comment(6).find("ms]")), "ms]EndJob\"");
+    const Op* page = job.xl.find("BeginPage");
+    EXPECT_EQ(page->get("MediaSize").num(), kMediaA4);
+    EXPECT_EQ(job.tailTexts(), (std::vector<std::string>{mrltest::pjl::kUel, "@EOJO"}));
+    ExpectRenders(bytes, 1);
+}
+
+// Four pages a side and six pages: the job end meets the second side with
+// two cells and ends it.
+TEST_F(JobTest, TheJobEndEndsASideWithCellsLeft) {
+    PDEV* model = MakePdev(MRLTEST_COLOR_MODEL);
+    ASSERT_NE(model, nullptr);
+    std::vector<BYTE> dm = Devmode(model, [&](PDEV* p) {
+        UsePaperSize(p, 9);
+        SetItem(p, DDM_PAGES_PER_SHEET, 4);
+    });
+    Job job = Read(Print(dm, 6));
+    std::vector<std::string> stamps;
+    for (const Op* c : job.xl.findAll("Comment")) {
+        const std::string& text = c->get("CommentData").bytes;
+        size_t at = text.find("ms]");
+        if (text.compare(0, 2, "\"[") == 0 && at != std::string::npos && text.find(',') == std::string::npos)
+            stamps.push_back(text.substr(at + 3, text.size() - at - 4));
+    }
+    std::vector<std::string> expected;
+    for (int page = 0; page < 6; ++page) {
+        expected.push_back("StartPage");
+        expected.push_back("EndPage of Logical");
+        if (page == 3) expected.push_back("EndPage of Physical");
+    }
+    expected.push_back("EndPage of Physical");
+    expected.push_back("EndJob with left Nup");
+    expected.push_back("EndJob");
+    EXPECT_EQ(stamps, expected);
+    EXPECT_EQ(job.xl.count("BeginPage"), 2u);
+}
+
+// A reset between pages moves the running job to the new PDEV: one session
+// on, the new paper from the next page, and in duplex the odd front's back
+// is skipped before the new paper starts its sheet.
+TEST_F(JobTest, ResetBetweenPagesChangesThePaperInTheSameJob) {
+    PDEV* model = MakePdev(MRLTEST_COLOR_MODEL);
+    ASSERT_NE(model, nullptr);
+    std::vector<BYTE> a4 = Devmode(model, [&](PDEV* p) {
+        UsePaperSize(p, 9);
+        SetItem(p, DDM_DUPLEX, 2);
+    });
+    std::vector<BYTE> a3 = Devmode(model, [&](PDEV* p) { UsePaperSize(p, 8); });
+    DWORD jobId = StartSpoolerDoc();
+    Document first = Open(a4);
+    ASSERT_NE(first.so, nullptr);
+    ASSERT_TRUE(StartDoc(first, jobId));
+    ASSERT_TRUE(StartPage(first));
+    ASSERT_TRUE(SendPage(first));
+    Document second = Open(a3);
+    ASSERT_NE(second.so, nullptr);
+    ASSERT_TRUE(Fn<PFN_DrvResetPDEV>(INDEX_DrvResetPDEV)(first.pdev, second.pdev));
+    Close(first);
+    ASSERT_TRUE(StartDoc(second, jobId)) << "carried";
+    for (int page = 0; page < 2; ++page) {
+        ASSERT_TRUE(StartPage(second));
+        ASSERT_TRUE(SendPage(second));
+    }
+    ASSERT_TRUE(Fn<PFN_DrvEndDoc>(INDEX_DrvEndDoc)(second.so, 0));
+    Close(second);
+    std::string bytes = EndSpoolerDoc();
+    Job job = Read(bytes);
+    ExpectSession(job, 3);
+    std::vector<double> sizes;
+    for (const Op* page : job.xl.findAll("BeginPage")) sizes.push_back(page->get("MediaSize").num());
+    EXPECT_EQ(sizes, (std::vector<double>{kMediaA4, kMediaA3, kMediaA3}));
+    size_t skipped = 0;
+    for (const Op* c : job.xl.findAll("Comment"))
+        if (c->get("CommentData").bytes.find("skip backface of duplex") != std::string::npos) ++skipped;
+    EXPECT_EQ(skipped, 1u) << "the A4 sheet's back";
+    ExpectRenders(bytes, 3);
+}
+
+TEST_F(JobTest, DuplexCountsSheetsAndAnOddPageEndsTheJob) {
+    PDEV* model = MakePdev(MRLTEST_COLOR_MODEL);
+    ASSERT_NE(model, nullptr);
+    std::vector<BYTE> dm = Devmode(model, [&](PDEV* p) {
+        UsePaperSize(p, 9);
+        SetItem(p, DDM_DUPLEX, 2);
+    });
+    std::string bytes = Print(dm, 5);
+    Job job = Read(bytes);
+    ExpectSession(job, 5);
+    ExpectRenders(bytes, 5);
+}
+
+TEST_F(JobTest, BlankPagesAreSkippedWhenAsked) {
+    PDEV* model = MakePdev(MRLTEST_COLOR_MODEL);
+    ASSERT_NE(model, nullptr);
+    std::vector<BYTE> dm = Devmode(model, [&](PDEV* p) { SetItem(p, DDM_SKIP_BLANK_PAGES, 1); });
+    std::string bytes = Print(dm, 3);
+    EXPECT_EQ(bytes, "") << "no page drew anything: the job is empty";
+}
+
+TEST_F(JobTest, AnAbortedDocumentSendsNothing) {
+    PDEV* model = MakePdev(MRLTEST_MONO_MODEL);
+    ASSERT_NE(model, nullptr);
+    std::vector<BYTE> dm = Devmode(model, [](PDEV*) {});
+    // Two pages, then the engine ends the document as aborted in the middle
+    // of the third.
+    DWORD jobId = StartSpoolerDoc();
+    Document d = Open(dm);
+    ASSERT_NE(d.so, nullptr);
+    ASSERT_TRUE(StartDoc(d, jobId));
+    for (int page = 0; page < 2; ++page) {
+        ASSERT_TRUE(StartPage(d));
+        ASSERT_TRUE(SendPage(d));
+    }
+    ASSERT_TRUE(StartPage(d));
+    PDEV* pdev = (PDEV*)d.pdev;
+    EXPECT_TRUE(Fn<PFN_DrvEndDoc>(INDEX_DrvEndDoc)(d.so, ED_ABORTDOC));
+    EXPECT_NE(pdev->pJobData, nullptr) << "neither the job end nor its disable ran";
+    Close(d); // the job's store goes with the PDEV
+    EXPECT_EQ(EndSpoolerDoc(), "") << "the job's output is dropped";
+}
+
+TEST_F(JobTest, CoverSheetFromTheCoverTray) {
+    PDEV* model = MakePdev(MRLTEST_COLOR_MODEL);
+    ASSERT_NE(model, nullptr);
+    std::vector<BYTE> dm = Devmode(model, [&](PDEV* p) {
+        UsePaperSize(p, 9);
+        SetItem(p, DDM_COVER_MODE, 2); // a blank cover sheet
+        SetItem(p, DDM_COVER_TRAY, 4);
+    });
+    std::string bytes = Print(dm, 2);
+    Job job = Read(bytes);
+    ExpectSession(job, 3);
+    ExpectRenders(bytes, 3);
+}
+
+} // namespace
