@@ -70,9 +70,10 @@ struct PAGECTRL {
     // The current page's few-colour record: an i32 enabled flag, then the u16
     // colour count; the rest belongs to the colour counter.
     BYTE fewColorInfo[FEWCOLOR_RECORD_SIZE];
-    WORD paperSheets;      // sheets whose sides are all done
-    WORD physicalPages;    // physical pages (sides) ended in the job
-    WORD logicalPages;     // logical pages ended
+    // Page counts of the job, 32 bits so that no job is long enough to wrap them.
+    DWORD paperSheets;     // sheets whose sides are all done
+    DWORD physicalPages;   // physical pages (sides) ended in the job
+    DWORD logicalPages;    // logical pages ended
     WORD cellIndex;        // logical pages placed on the current side: the N-up cell of the next page
     WORD side;             // sides printed on the current sheet (0 front, 1 back)
     SHORT fewColorCount;   // few-colour count of the page being replayed

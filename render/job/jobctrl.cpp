@@ -323,6 +323,7 @@ int _EndPage_Logical(PDEV* pdev) {
         // A page the application drew nothing on still prints.
         int started = jobCtrl_informStartDDI(pdev);
         if (started != 0) return started;
+        if (!Flag(pdev, JOBFLAG_LOGICAL_PAGE)) return 0; // a stamp is being drawn: no page to end
     }
     int result = _timestamp_show(pdev, TS_END_LOGICAL);
     pdev->pageCtrl.jobFlags &= ~(JOBFLAG_LOGICAL_PAGE | JOBFLAG_READ_PAPER);
@@ -369,7 +370,10 @@ int jobCtrl_Enable(PDEV* pdev, HANDLE printer) {
 
 int jobCtrl_StartDoc(PDEV* pdev, LPCWSTR docName, LPCWSTR outputFile) {
     if (!pdev || Aborted(pdev)) return -1;
-    if (!pdev->printerObject) pdev->printerObject = Printer_Create(pdev);
+    // A new printer object for every job: one left by a job the engine
+    // aborted still points at that job's store.
+    if (pdev->printerObject) Printer_Delete(pdev->printerObject);
+    pdev->printerObject = Printer_Create(pdev);
     _ctl2k_timestamp(pdev, nullptr, 1);
     pdev->pageCtrl.jobFlags = JOBFLAG_OPEN;
     pdev->pageCtrl.pageStoringWord = 0;
@@ -386,7 +390,7 @@ int jobCtrl_StartDoc(PDEV* pdev, LPCWSTR docName, LPCWSTR outputFile) {
     copyName(ji.documentName, sizeof ji.documentName / sizeof(WCHAR), docName);
     copyName(ji.outputFileName, sizeof ji.outputFileName / sizeof(WCHAR), outputFile);
     if (!pdev->printerObject ||
-        jobOutput_open(pdev, ji.printer, ji.outputFileName, ji.documentName, pdev->tolmJob.jobId) != 0)
+        jobOutput_open(pdev, ji.printer, ji.outputFileName, ji.documentName, ji.outputMode) != 0)
         jobCtrl_AbortDoc(pdev);
     return 0;
 }
@@ -436,8 +440,12 @@ int jobCtrl_SetDocInfo(PDEV* pdev) {
     pdev->firstPageDevmode = pdev->jobDevmode;
     if (result == 0) {
         result |= jobCtrl_initCGS(pdev, TRUE);
-        if (!pdev->jobInfo.headerAtJobEnd) result |= _sendJobHeader(pdev, 0);
-        if (result == 0 && pdev->jobInfo.coverMode == 2 && !pdev->jobInfo.storeAll) {
+        // The header waits for the job end, and the cover for the replay,
+        // only while pages are kept in a page store; without one the pages
+        // go out as they come and need the header and the cover first.
+        bool storing = (pdev->pageCtrl.pageStoringWord & PAGESTORE_IN_USE) != 0;
+        if (!(pdev->jobInfo.headerAtJobEnd && storing)) result |= _sendJobHeader(pdev, 0);
+        if (result == 0 && pdev->jobInfo.coverMode == 2 && !(pdev->jobInfo.storeAll && storing)) {
             result |= _output_WhitePage(pdev, (WORD)pdev->jobInfo.coverTray);
             if (_isNeed_InsertWhitePage(pdev, 2)) result |= _output_WhitePage(pdev, (WORD)pdev->jobInfo.coverTray);
         }

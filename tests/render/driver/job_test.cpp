@@ -294,15 +294,24 @@ TEST_F(JobTest, AnAbortedDocumentSendsNothing) {
 TEST_F(JobTest, CoverSheetFromTheCoverTray) {
     PDEV* model = MakePdev(MRLTEST_COLOR_MODEL);
     ASSERT_NE(model, nullptr);
-    std::vector<BYTE> dm = Devmode(model, [&](PDEV* p) {
-        UsePaperSize(p, 9);
-        SetItem(p, DDM_COVER_MODE, 2); // a blank cover sheet
-        SetItem(p, DDM_COVER_TRAY, 4);
-    });
-    std::string bytes = Print(dm, 2);
-    Job job = Read(bytes);
-    ExpectSession(job, 3);
-    ExpectRenders(bytes, 3);
+    // Also in reverse order, which would keep the pages for a replay: they
+    // are not kept yet, so the cover goes out first all the same.
+    for (DWORD reverse : {0u, 1u}) {
+        SCOPED_TRACE(reverse ? "reverse order" : "in order");
+        std::vector<BYTE> dm = Devmode(model, [&](PDEV* p) {
+            UsePaperSize(p, 9);
+            SetItem(p, DDM_COVER_MODE, 2); // a blank cover sheet
+            SetItem(p, DDM_COVER_TRAY, 4);
+            SetItem(p, DDM_REVERSE_ORDER, reverse);
+        });
+        std::string bytes = Print(dm, 2);
+        Job job = Read(bytes);
+        ExpectSession(job, 3);
+        ASSERT_EQ(job.xl.count("BeginPage"), 3u);
+        EXPECT_NE(job.xl.find("BeginPage", 0)->get("MediaSource").num(), job.xl.find("BeginPage", 1)->get("MediaSource").num())
+            << "the cover from the cover tray";
+        ExpectRenders(bytes, 3);
+    }
 }
 
 } // namespace
