@@ -52,7 +52,10 @@ BOOL DDI_DrvRealizeBrush(BRUSHOBJ*, SURFOBJ* psoTarget, SURFOBJ*, SURFOBJ*, XLAT
 
 // Glyphs as bitmaps: the engine rasterises what the driver does not print.
 ULONG DDI_DrvGetGlyphMode(DHPDEV dhpdev, FONTOBJ*) {
-    Refuse(dhpdev);
+    if (!bValidatePDEV((const PDEV*)dhpdev)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
     return FO_GLYPHBITS;
 }
 

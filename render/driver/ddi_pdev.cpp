@@ -23,6 +23,7 @@
 #include "ttsb_seam.h"
 #include "win32.h"
 #include "xl_printer.h"
+#include "xlfont.h"
 
 #include <algorithm>
 #include <cstring>
@@ -98,10 +99,14 @@ bool TakeDevmode(const DEVMODEW* pdm, TRVDEVMODE* out, AppMarginInfo* margins, b
     memset(out, 0, sizeof *out);
     memcpy(out, pdm, TRV_DEVMODE_SIZE);
     DWORD fullScale = (DWORD)ctl_GetDDMValue(out, nullptr, DDM_FULL_SCALE, DDMTYPE_WORD);
-    if (fullScale == 1 && pdm->dmDriverExtra + (TRV_PUBLIC_SIZE - sizeof(AppMarginInfo)) == TRV_DEVMODE_SIZE) {
-        memcpy(margins, (const BYTE*)pdm + TRV_DEVMODE_SIZE, sizeof *margins);
+    if (pdm->dmDriverExtra + (TRV_PUBLIC_SIZE - sizeof(AppMarginInfo)) == TRV_DEVMODE_SIZE) {
+        // The ten bytes behind are the margins of a full-scale job; in any
+        // other job they are not read.
+        if (fullScale == 1) {
+            memcpy(margins, (const BYTE*)pdm + TRV_DEVMODE_SIZE, sizeof *margins);
+            *hasMargins = true;
+        }
         out->dmPublic.dmDriverExtra = (WORD)(pdm->dmDriverExtra - sizeof(AppMarginInfo));
-        *hasMargins = true;
     }
     return true;
 }
@@ -150,8 +155,9 @@ bool PrintableArea(PDEV* pdev, const AppMarginInfo* margins, Extent* paper, Exte
         if (ddd_GetMarginDefault(form.paper, &first, &second) != DDD_OK || !first || !second || !lower || !upper)
             return false;
         WORD w = 0, l = 0, il = 0, it = 0, ir = 0, ib = 0;
-        int found = form_GetPaperSize(pdev->printer, form.name, 0, &w, &l, &il, &it, &ir, &ib);
-        if (found == FORM_NOT_FOUND || found == FORM_BAD_ARGUMENT) {
+        int found = form.name[0] ? form_GetPaperSize(pdev->printer, form.name, 0, &w, &l, &il, &it, &ir, &ib)
+                                 : FORM_NOT_FOUND;
+        if (found == FORM_NOT_FOUND) {
             // A paper the spooler has no form of (a custom size, a paper of
             // the description alone): its size as the form record holds it.
             bool turned = form.landscape == 1;
@@ -498,10 +504,11 @@ void DDI_DrvDisablePDEV(DHPDEV dhpdev) {
     pdev->palette = nullptr;
     // A job the engine ended as aborted keeps its store and objects until
     // here: they go now, and nothing more of it is sent.
-    if (pdev->pJobData || pdev->printerObject) {
+    if (pdev->pJobData || pdev->printerObject || pdev->headerFooter || pdev->tolmHeader) {
         jobCtrl_AbortDoc(pdev);
         jobCtrl_Disable(pdev);
     }
+    xlfont_DeleteCache(pdev); // fonts of a page never sent: only the records are freed
     PDL_ClearDEVDATA(pdev);
     FreePdevMemory(pdev);
     ddm_AccessEnd();
@@ -561,6 +568,11 @@ BOOL DDI_DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
 
     // The job moves.
     PDL_CopyDEVDATA(oldPdev, newPdev);
+    if (oldPdev->printerObject) { // a job carried by the start-doc flag alone
+        if (newPdev->printerObject) Printer_Delete(newPdev->printerObject);
+        Move(newPdev->printerObject, oldPdev->printerObject);
+        newPdev->printerObject->pdev = newPdev;
+    }
     newPdev->layoutInfo = oldPdev->layoutInfo;
     newPdev->fax = oldPdev->fax;
     newPdev->privateEscape = oldPdev->privateEscape;

@@ -220,11 +220,16 @@ TEST_F(DriverTest, EdgeToEdgeAndApplicationMarginsShapeThePrintableArea) {
         AppMarginInfo margins = {9, 100, 50, 200, 150}; // left, right, top, bottom
         memcpy(dm.data() + TRV_DEVMODE_SIZE, &margins, sizeof margins);
         pdev = Enable(dm.data(), &gdi, &info, printer());
+        ASSERT_NE(pdev, nullptr) << plat_ErrorName(GetLastError());
+        EXPECT_EQ(((PDEV*)pdev)->jobDevmode.dmPublic.dmDriverExtra, TRV_PRIVATE_SIZE) << "lowered by ten";
         if (!fullScale) {
-            EXPECT_EQ(pdev, nullptr) << "a longer private part without full-scale printing is not this driver's";
+            // Without full-scale printing the same bytes are not read: the
+            // description's margins stay.
+            EXPECT_EQ(gdi.ptlPhysOffset.x, Round(42, 600, 254));
+            EXPECT_EQ(gdi.ulHorzRes, (ULONG)Round(2100 - 84, 600, 254));
+            Disable(pdev);
             continue;
         }
-        ASSERT_NE(pdev, nullptr) << plat_ErrorName(GetLastError());
         EXPECT_EQ(gdi.ptlPhysOffset.x, Round(100, 600, 254));
         EXPECT_EQ(gdi.ptlPhysOffset.y, Round(200, 600, 254));
         EXPECT_EQ(gdi.ulHorzRes, (ULONG)Round(2100 - 150, 600, 254));
