@@ -5,6 +5,7 @@
 // drives it.
 #include "cddd_handle.h"
 #include "cdm_defaults.h"
+#include "cdm_values.h"
 #include "ddm_ids.h"
 #include "engine_run.h"
 #include "ddm_access.h"
@@ -281,8 +282,9 @@ bool PrinterDevmode(HANDLE printer, LPCWSTR name, const PrintOptions& options, T
             return false;
         }
         size_t got = fread(dm, 1, TRV_DEVMODE_SIZE, f);
+        bool longer = fgetc(f) != EOF;
         fclose(f);
-        if (got != TRV_DEVMODE_SIZE) {
+        if (got != TRV_DEVMODE_SIZE || longer) {
             fprintf(stderr, "mrlprint: the DEVMODE file %s is not %d bytes long\n", options.devmodeFile,
                     TRV_DEVMODE_SIZE);
             return false;
@@ -316,23 +318,14 @@ bool ApplyOptions(const PrintOptions& o, TRVDEVMODE* dm) {
         {DDM_ORIENTATION, o.orientation, "--orientation"},
         {DDM_PAPERSIZE, o.paper, "--paper"},
     };
-    for (const Item& it : items) {
-        if (!it.value) continue;
-        WORD type = DDMTYPE_ASSTORED;
-        DWORD size = 0;
-        BYTE value[DDM_VALUE_BYTES] = {};
-        if (ddm_GetValue(it.id, dm, nullptr, &type, &size, value) != DMA_OK) return false;
-        memset(value, 0, sizeof value);
-        memcpy(value, &it.value, size < sizeof it.value ? size : sizeof it.value);
-        if (ddm_SetValue(it.id, dm, nullptr, type, size, value) != DMA_OK) {
+    for (const Item& it : items)
+        if (it.value && !cdm_SetNumber(it.id, dm, nullptr, it.value)) {
             fprintf(stderr, "mrlprint: %s %d is not a value of this model\n", it.what, it.value);
             return false;
         }
-    }
-    if (o.paper) // the paper by its id alone: no form name or dimensions
-        dm->dmPublic.dmFields = (dm->dmPublic.dmFields & ~(DM_FORMNAME | DM_PAPERLENGTH | DM_PAPERWIDTH)) | DM_PAPERSIZE;
-    if (o.orientation) dm->dmPublic.dmFields |= DM_ORIENTATION;
-    return true;
+    // The paper by its id alone: no form name or dimensions.
+    if (o.paper && !cdm_ChangeFields(dm, DM_PAPERSIZE, DM_FORMNAME | DM_PAPERLENGTH | DM_PAPERWIDTH)) return false;
+    return !o.orientation || cdm_ChangeFields(dm, DM_ORIENTATION, 0);
 }
 
 int Print(const char16_t* printerName, const PrintOptions& options) {

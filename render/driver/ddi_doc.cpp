@@ -9,17 +9,6 @@
 #include "pdev_util.h"
 #include "xlfont.h"
 
-namespace {
-
-PDEV* PdevOfSurface(SURFOBJ* pso) {
-    PDEV* pdev = pso ? (PDEV*)pso->dhpdev : nullptr;
-    if (bValidatePDEV(pdev)) return pdev;
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-}
-
-} // namespace
-
 BOOL DDI_DrvStartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId) {
     PDEV* pdev = PdevOfSurface(pso);
     if (!pdev) return FALSE;

@@ -8,12 +8,15 @@
 
 namespace {
 
-// Checks the PDEV of a surface or a device handle; FALSE either way.
-BOOL Refuse(const void* dhpdev) {
-    if (!bValidatePDEV((const PDEV*)dhpdev)) SetLastError(ERROR_INVALID_PARAMETER);
+// Checks the PDEV of a device handle or a surface; FALSE either way.
+BOOL Refuse(DHPDEV dhpdev) {
+    PdevOf(dhpdev);
     return FALSE;
 }
-BOOL RefuseSurface(const SURFOBJ* pso) { return Refuse(pso ? pso->dhpdev : nullptr); }
+BOOL RefuseSurface(const SURFOBJ* pso) {
+    PdevOfSurface(pso);
+    return FALSE;
+}
 
 } // namespace
 
@@ -52,11 +55,7 @@ BOOL DDI_DrvRealizeBrush(BRUSHOBJ*, SURFOBJ* psoTarget, SURFOBJ*, SURFOBJ*, XLAT
 
 // Glyphs as bitmaps: the engine rasterises what the driver does not print.
 ULONG DDI_DrvGetGlyphMode(DHPDEV dhpdev, FONTOBJ*) {
-    if (!bValidatePDEV((const PDEV*)dhpdev)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    return FO_GLYPHBITS;
+    return PdevOf(dhpdev) ? FO_GLYPHBITS : 0;
 }
 
 PIFIMETRICS DDI_DrvQueryFont(DHPDEV dhpdev, ULONG_PTR, ULONG, ULONG_PTR* pid) {

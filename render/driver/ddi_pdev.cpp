@@ -78,15 +78,6 @@ void Unlock(HSEMAPHORE s) {
     if (s) EngReleaseSemaphore(s);
 }
 
-// The PDEV of a surface object, NULL (with ERROR_INVALID_PARAMETER) when it
-// does not check out.
-PDEV* PdevOf(DHPDEV dhpdev) {
-    PDEV* pdev = (PDEV*)dhpdev;
-    if (bValidatePDEV(pdev)) return pdev;
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-}
-
 // A DEVMODE the engine hands over is used when it is this driver's, at
 // least 1,572 bytes long; its first 1,572 bytes are copied to `out`. A
 // full-scale DEVMODE (DDM 387 = 1) whose private part is ten bytes longer
@@ -142,6 +133,10 @@ struct Extent {
 // round(value x dpi / 254) of a length, 0 for negative lengths.
 LONG ToPixels(LONG tenths, DWORD dpi) { return tenths > 0 ? (LONG)w40c_Round((DWORD)tenths, dpi, 254) : 0; }
 
+// A length of the form record (PSReal units) in tenths of a millimetre,
+// through micrometres, rounded.
+LONG Tenths(LONG psreal) { return (PSRealToMicron((DWORD)psreal) + 50) / 100; }
+
 // The paper, its printable area and the physical offset of GDIINFO from the
 // current form (tenths of a millimetre). False when the description or the
 // spooler cannot answer.
@@ -161,8 +156,8 @@ bool PrintableArea(PDEV* pdev, const AppMarginInfo* margins, Extent* paper, Exte
             // A paper the spooler has no form of (a custom size, a paper of
             // the description alone): its size as the form record holds it.
             bool turned = form.landscape == 1;
-            w = (WORD)((PSRealToMicron((DWORD)(turned ? form.length : form.width)) + 50) / 100);
-            l = (WORD)((PSRealToMicron((DWORD)(turned ? form.width : form.length)) + 50) / 100);
+            w = (WORD)Tenths(turned ? form.length : form.width);
+            l = (WORD)Tenths(turned ? form.width : form.length);
         } else if (found != FORM_FOUND) {
             return false;
         }
@@ -179,10 +174,10 @@ bool PrintableArea(PDEV* pdev, const AppMarginInfo* margins, Extent* paper, Exte
             *offset = {top, left};
         }
     } else {
-        paper->width = (PSRealToMicron((DWORD)form.width) + 50) / 100;
-        paper->length = (PSRealToMicron((DWORD)form.length) + 50) / 100;
-        printable->width = (PSRealToMicron((DWORD)(form.right - form.left)) + 50) / 100;
-        printable->length = (PSRealToMicron((DWORD)(form.bottom - form.top)) + 50) / 100;
+        paper->width = Tenths(form.width);
+        paper->length = Tenths(form.length);
+        printable->width = Tenths(form.right - form.left);
+        printable->length = Tenths(form.bottom - form.top);
         *offset = {(paper->width - printable->width) / 2, (paper->length - printable->length) / 2};
     }
     if (DDMS_GetBool(pdev, DDM_EDGE_TO_EDGE) == 1) {

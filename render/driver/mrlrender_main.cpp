@@ -131,7 +131,7 @@ MRL_RENDER_EXPORT ULONG WINAPI DrvGetGlyphMode(DHPDEV dhpdev, FONTOBJ* pfo) { re
 MRL_RENDER_EXPORT BOOL WINAPI DrvStretchBltROP(SURFOBJ* psoDest, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*,
                                                COLORADJUSTMENT*, POINTL*, RECTL*, RECTL*, POINTL*, ULONG, BRUSHOBJ*,
                                                DWORD) {
-    if (!bValidatePDEV(psoDest ? (const PDEV*)psoDest->dhpdev : nullptr)) SetLastError(ERROR_INVALID_PARAMETER);
+    PdevOfSurface(psoDest);
     return FALSE;
 }
 

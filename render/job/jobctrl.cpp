@@ -11,7 +11,6 @@
 #include "jobctrl.h"
 
 #include "ctl2k.h"
-#include "ddd_api.h"
 #include "ddm_ids.h"
 #include "jobinfo.h"
 #include "joboutput.h"
@@ -23,6 +22,7 @@
 #include "pdev_util.h"
 #include "pesc_ctl.h"
 #include "querydup.h"
+#include "render_util.h"
 #include "xl_page.h"
 #include "xl_printer.h"
 
@@ -30,8 +30,6 @@
 
 namespace {
 
-// Printer-information item 26: the device's capability flags.
-constexpr int kCapabilityItem = 26;
 // Function version of the devices that take uncharged blank pages.
 constexpr DWORD kUnchargedPageFunction = 0x1020000;
 // The automatic tray, taken when the tray of a page cannot be read.
@@ -65,10 +63,6 @@ int _timestamp_show(PDEV* pdev, int kind) {
     default: return -1;
     }
     return _ctl2k_timestamp(pdev, text, 2);
-}
-
-DWORD Capabilities(PDEV* pdev) {
-    return pdev->mainDdd ? ddd_GetPrinterInfo_orderedItem_Indirect(pdev->mainDdd, kCapabilityItem, 4, 0) : 0;
 }
 
 bool Duplex(const PDEV* pdev) { return pdev->jobInfo.sidesPerSheet > 1; }
@@ -360,7 +354,7 @@ int jobCtrl_Enable(PDEV* pdev, HANDLE printer) {
     _pageCtrl_init(pdev);
     DWORD version = _getPDLVersion(pdev, &pdev->jobDevmode, pdev->printerData);
     if (jobInfo_jobInfo_initAtJobStart(&pdev->jobInfo, version, &pdev->jobDevmode, pdev->printerData,
-                                       Capabilities(pdev)) != 0)
+                                       jobInfo_getCapabilityFlags(pdev)) != 0)
         result = -1;
     pdev->jobInfo.printer = printer;
     pdev->jobInfo.outputMode = 0;
@@ -378,17 +372,13 @@ int jobCtrl_StartDoc(PDEV* pdev, LPCWSTR docName, LPCWSTR outputFile) {
     pdev->pageCtrl.jobFlags = JOBFLAG_OPEN;
     pdev->pageCtrl.pageStoringWord = 0;
     JOBINFO& ji = pdev->jobInfo;
-    auto copyName = [](WCHAR* to, size_t room, LPCWSTR from) {
-        size_t n = 0;
-        if (from)
-            while (from[n] && n < 260) ++n;
-        if (from && from[n]) n = 0; // longer than 260 characters: no name
-        if (n >= room) n = room - 1;
-        if (n) memcpy(to, from, n * sizeof(WCHAR));
-        to[n] = 0;
+    // A name of more than 260 characters is left out rather than cut.
+    auto copyName = [](WCHAR* to, int room, LPCWSTR from) {
+        bool fits = from && lstrlenW(from) <= 260;
+        CopyStringW(to, fits ? from : u"", room);
     };
-    copyName(ji.documentName, sizeof ji.documentName / sizeof(WCHAR), docName);
-    copyName(ji.outputFileName, sizeof ji.outputFileName / sizeof(WCHAR), outputFile);
+    copyName(ji.documentName, (int)(sizeof ji.documentName / sizeof(WCHAR)), docName);
+    copyName(ji.outputFileName, (int)(sizeof ji.outputFileName / sizeof(WCHAR)), outputFile);
     if (!pdev->printerObject ||
         jobOutput_open(pdev, ji.printer, ji.outputFileName, ji.documentName, ji.outputMode) != 0)
         jobCtrl_AbortDoc(pdev);

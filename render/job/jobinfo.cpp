@@ -210,10 +210,6 @@ private:
     bool failed_ = false;
 };
 
-DWORD CapabilitiesOf(PDEV* pdev) {
-    return pdev && pdev->mainDdd ? ddd_GetPrinterInfo_orderedItem_Indirect(pdev->mainDdd, kCapabilityItem, 4, 0) : 0;
-}
-
 // DDM_PRINTQUALITY (600 when not above 0) and DDM_YRESOLUTION (the first when
 // not above 0).
 void ReadResolution(Settings& s, LAYOUTINFO* layoutInfo) {
@@ -518,9 +514,13 @@ int Qf_IsSupportFunction(PDEV* pdev, DWORD required) {
     return s.Result() == 0 ? vqLib_IsSupportFuncWithVersion(version, required) : 0;
 }
 
+DWORD jobInfo_getCapabilityFlags(PDEV* pdev) {
+    return pdev && pdev->mainDdd ? ddd_GetPrinterInfo_orderedItem_Indirect(pdev->mainDdd, kCapabilityItem, 4, 0) : 0;
+}
+
 int _getPrinterCapability(PDEV* pdev, DWORD bit, DWORD* has) {
     if (!pdev || !has) return -1;
-    *has = bit && (CapabilitiesOf(pdev) & bit) == bit ? 1 : 0;
+    *has = bit && (jobInfo_getCapabilityFlags(pdev) & bit) == bit ? 1 : 0;
     return 0;
 }
 
@@ -616,7 +616,7 @@ int _setJobCtrl_atJobStart(PDEV* pdev, TRVDEVMODE* dm, PrinterData* pd) {
     JOBINFO* ji = &pdev->jobInfo;
     LAYOUTINFO* li = &pdev->layoutInfo;
     int result = pesc_ctl_forceDevMode(dm, &pdev->privateEscape);
-    result |= jobInfo_jobInfo_initAtJobStart(ji, _getPDLVersion(pdev, dm, pd), dm, pd, CapabilitiesOf(pdev));
+    result |= jobInfo_jobInfo_initAtJobStart(ji, _getPDLVersion(pdev, dm, pd), dm, pd, jobInfo_getCapabilityFlags(pdev));
     Settings s(dm, pd);
     ReadResolution(s, li);
     result |= s.Result();

@@ -202,6 +202,9 @@ int Qf_IsSupportFunction(PDEV* pdev, DWORD required);
 // *has = 1 when the device's capability flags hold every bit of `bit` (not
 // 0), else 0; a model without the flags has none. -1 for NULL arguments.
 int _getPrinterCapability(PDEV* pdev, DWORD bit, DWORD* has);
+// The device's capability flags (printer-information item 26); 0 for a model
+// without them.
+DWORD jobInfo_getCapabilityFlags(PDEV* pdev);
 
 // The input paper from the PDEV's current form and the job's margins; the
 // page orientation (0 portrait, 1 landscape) and whether the device

@@ -1,6 +1,7 @@
 // PDEV check, setting reads and unit conversions.
 #include "pdev_util.h"
 
+#include "cdm_values.h"
 #include "ddm_access.h"
 #include "pdev.h"
 
@@ -10,52 +11,32 @@ BOOL bValidatePDEV(const PDEV* pdev) {
     return pdev && pdev->signature == PDEV_SIGNATURE && pdev->signatureEnd == PDEV_SIGNATURE;
 }
 
-namespace {
-
-// The item's value bytes; false when the read fails.
-bool ReadItem(PDEV* pdev, WORD ddmId, BYTE (&value)[DDM_VALUE_BYTES], WORD* type) {
-    memset(value, 0, sizeof value);
-    DWORD size = 0;
-    return ddm_GetValue(ddmId, &pdev->jobDevmode, pdev->printerData, type, &size, value) == DMA_OK;
+PDEV* PdevOf(DHPDEV dhpdev) {
+    PDEV* pdev = (PDEV*)dhpdev;
+    if (bValidatePDEV(pdev)) return pdev;
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
 }
 
-} // namespace
+PDEV* PdevOfSurface(const SURFOBJ* pso) { return PdevOf(pso ? pso->dhpdev : nullptr); }
 
 SHORT DDMS_GetShort(PDEV* pdev, WORD ddmId) {
-    BYTE value[DDM_VALUE_BYTES];
-    WORD type = 0;
-    if (!pdev || !ReadItem(pdev, ddmId, value, &type)) return 0;
-    if (type == DDMTYPE_BYTE) return value[0];
-    SHORT v;
-    memcpy(&v, value, sizeof v);
-    return v;
+    LONG v = 0;
+    return pdev && cdm_GetNumber(ddmId, &pdev->jobDevmode, pdev->printerData, &v) ? (SHORT)v : 0;
 }
 
 DWORD DDMS_GetBool(PDEV* pdev, WORD ddmId) {
-    BYTE value[DDM_VALUE_BYTES];
-    WORD type = 0;
-    if (!pdev || !ReadItem(pdev, ddmId, value, &type)) return 0;
-    switch (type) {
-    case DDMTYPE_BYTE:
-        return value[0];
-    case DDMTYPE_SHORT:
-    case DDMTYPE_WORD: {
-        WORD w;
-        memcpy(&w, value, sizeof w);
-        return w;
-    }
-    default: {
-        DWORD d;
-        memcpy(&d, value, sizeof d);
-        return d;
-    }
-    }
+    LONG v = 0;
+    return pdev && cdm_GetNumber(ddmId, &pdev->jobDevmode, pdev->printerData, &v) ? (DWORD)v : 0;
 }
 
 LPCWSTR DDMS_GetPStr(PDEV* pdev, WORD ddmId) {
-    BYTE value[DDM_VALUE_BYTES];
-    WORD type = 0;
-    if (!pdev || !ReadItem(pdev, ddmId, value, &type) || type != DDMTYPE_STRING) return nullptr;
+    BYTE value[DDM_VALUE_BYTES] = {};
+    WORD type = DDMTYPE_ASSTORED;
+    DWORD size = 0;
+    if (!pdev || ddm_GetValue(ddmId, &pdev->jobDevmode, pdev->printerData, &type, &size, value) != DMA_OK ||
+        type != DDMTYPE_STRING)
+        return nullptr;
     LPCWSTR text;
     memcpy(&text, value, sizeof text);
     return text;

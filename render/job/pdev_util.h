@@ -9,6 +9,11 @@ struct PDEV;
 
 // TRUE when the pointer is not NULL and both signature fields hold MRLD.
 BOOL bValidatePDEV(const PDEV* pdev);
+// The PDEV of an engine call: the device handle's, or the one of the
+// surface object. NULL, with ERROR_INVALID_PARAMETER, when it does not check
+// out.
+PDEV* PdevOf(DHPDEV dhpdev);
+PDEV* PdevOfSurface(const SURFOBJ* pso);
 
 // An item of the job DEVMODE and printer-data record. A failed read gives 0
 // (every item read through these is present in every DEVMODE and

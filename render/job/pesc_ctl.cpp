@@ -2,7 +2,7 @@
 #include "pesc_ctl.h"
 
 #include "ddd_api.h"
-#include "ddm_access.h"
+#include "cdm_values.h"
 #include "ddm_ids.h"
 #include "pdev.h"
 #include "pdev_util.h"
@@ -27,25 +27,13 @@ SHORT Forced(const PRIVESCSTATE* s, int i) {
 }
 
 bool Read(TRVDEVMODE* dm, WORD id, WORD* value) {
-    DWORD_PTR v = 0;
-    WORD type = DDMTYPE_ASSTORED;
-    DWORD size = 0;
-    BYTE bytes[DDM_VALUE_BYTES] = {};
-    if (ddm_GetValue(id, dm, nullptr, &type, &size, bytes) != DMA_OK || size > sizeof v) return false;
-    memcpy(&v, bytes, size);
+    LONG v = 0;
+    if (!cdm_GetNumber(id, dm, nullptr, &v)) return false;
     *value = (WORD)v;
     return true;
 }
 
-bool Write(TRVDEVMODE* dm, WORD id, WORD value) {
-    WORD type = DDMTYPE_ASSTORED;
-    DWORD size = 0;
-    BYTE bytes[DDM_VALUE_BYTES] = {};
-    if (ddm_GetValue(id, dm, nullptr, &type, &size, bytes) != DMA_OK || size > sizeof(DWORD)) return false;
-    memset(bytes, 0, sizeof bytes);
-    memcpy(bytes, &value, size < sizeof value ? size : sizeof value);
-    return ddm_SetValue(id, dm, nullptr, type, size, bytes) == DMA_OK;
-}
+bool Write(TRVDEVMODE* dm, WORD id, WORD value) { return cdm_SetNumber(id, dm, nullptr, (LONG)value) == 1; }
 
 } // namespace
 

@@ -124,10 +124,6 @@ TEST_F(MrlprintTest, PrintsSixPagesInEveryLayout) {
         EXPECT_EQ(job.xl.count("BeginPage"), c.sides);
         EXPECT_EQ(job.xl.count("EndPage"), c.sides);
         if (mrltest::pxl::CheckerPath().empty()) continue;
-        // The bare dialect's trailer is the device's own, not PJL: the check
-        // stops at its universal exit.
-        size_t tail = bytes.rfind(mrltest::pjl::kUel);
-        if (tail != std::string::npos && bytes.compare(tail + 9, 5, "@EOJO") == 0) bytes.resize(tail + 9);
         mrltest::pxl::Result drawn = mrltest::pxl::Check(bytes);
         EXPECT_TRUE(drawn.ok) << drawn.output;
         EXPECT_EQ(drawn.pages, (int)c.sides) << drawn.output;

@@ -73,9 +73,16 @@ Result Check(const std::string& job, int dpi) {
     static int serial = 0;
     fs::path file = fs::temp_directory_path() /
                     ("mrl-pxl-" + std::to_string(::getpid()) + "-" + std::to_string(++serial) + ".pxl");
+    // The bare dialect's trailer (the universal exit, "@EOJO" and LF) is the
+    // device's own job control; a PJL interpreter would print it as a page of
+    // text, so the job is drawn up to that universal exit.
+    static const std::string kBareTrailer = std::string("\x1B%-12345X") + "@EOJO\n";
+    size_t length = job.size();
+    if (length >= kBareTrailer.size() && job.compare(length - kBareTrailer.size(), kBareTrailer.size(), kBareTrailer) == 0)
+        length -= kBareTrailer.size() - 9;
     {
         std::ofstream out(file, std::ios::binary);
-        out.write(job.data(), (std::streamsize)job.size());
+        out.write(job.data(), (std::streamsize)length);
     }
     const std::string prefix = file.string() + "-page";
     std::string cmd = Quoted(checker) + " " + Quoted(file.string());

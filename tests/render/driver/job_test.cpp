@@ -84,18 +84,29 @@ protected:
         EXPECT_TRUE(job.hasXl) << "a PCL XL stream";
         return job;
     }
-    // The job drawn by the independent interpreter: accepted, with `pages`
-    // pages. The bare dialect's trailer ("@EOJO" after the universal exit)
-    // is the device's own job control, which a PJL interpreter would print
-    // as text: the check stops at the trailer's universal exit.
-    static void ExpectRenders(const std::string& bytes, int pages) {
-        if (mrltest::pxl::CheckerPath().empty()) return; // the decoder's checks stand alone
-        std::string job = bytes;
-        size_t tail = job.rfind(mrltest::pjl::kUel);
-        if (tail != std::string::npos && job.compare(tail + 9, 5, "@EOJO") == 0) job.resize(tail + 9);
-        mrltest::pxl::Result r = mrltest::pxl::Check(job);
+    // The job drawn by the independent interpreter: accepted, with `pages` pages.
+    static mrltest::pxl::Result ExpectRenders(const std::string& bytes, int pages, int dpi = 0) {
+        if (mrltest::pxl::CheckerPath().empty()) return {}; // the decoder's checks stand alone
+        mrltest::pxl::Result r = mrltest::pxl::Check(bytes, dpi);
         EXPECT_TRUE(r.ok) << r.output;
         EXPECT_EQ(r.pages, pages) << r.output;
+        return r;
+    }
+    // The pages drawn at `dpi` are the papers' sizes (width x length in mm)
+    // and, with nothing drawn on them, white all over.
+    static void ExpectBlankPapers(const std::string& bytes, int dpi, const std::vector<std::pair<int, int>>& papers) {
+        mrltest::pxl::Result r = ExpectRenders(bytes, (int)papers.size(), dpi);
+        if (mrltest::pxl::CheckerPath().empty()) return;
+        ASSERT_EQ(r.drawn.size(), papers.size());
+        for (size_t i = 0; i < papers.size(); ++i) {
+            const mrltest::pxl::Page& page = r.drawn[i];
+            EXPECT_NEAR(page.width, papers[i].first * dpi / 25.4, 1.5) << "page " << i;
+            EXPECT_NEAR(page.height, papers[i].second * dpi / 25.4, 1.5) << "page " << i;
+            bool white = true;
+            for (int y = 0; y < page.height && white; y += 3)
+                for (int x = 0; x < page.width && white; x += 3) white = page.At(x, y) == 255;
+            EXPECT_TRUE(white) << "page " << i << " has ink";
+        }
     }
 };
 
@@ -174,7 +185,7 @@ TEST_F(JobTest, OnePageJobInFull) {
     const Op* page = job.xl.find("BeginPage");
     EXPECT_EQ(page->get("MediaSize").num(), kMediaA4);
     EXPECT_EQ(job.tailTexts(), (std::vector<std::string>{mrltest::pjl::kUel, "@EOJO"}));
-    ExpectRenders(bytes, 1);
+    ExpectBlankPapers(bytes, 20, {{210, 297}});
 }
 
 // Four pages a side and six pages: the job end meets the second side with
@@ -245,7 +256,7 @@ TEST_F(JobTest, ResetBetweenPagesChangesThePaperInTheSameJob) {
     for (const Op* c : job.xl.findAll("Comment"))
         if (c->get("CommentData").bytes.find("skip backface of duplex") != std::string::npos) ++skipped;
     EXPECT_EQ(skipped, 1u) << "the A4 sheet's back";
-    ExpectRenders(bytes, 3);
+    ExpectBlankPapers(bytes, 20, {{210, 297}, {297, 420}, {297, 420}});
 }
 
 TEST_F(JobTest, DuplexCountsSheetsAndAnOddPageEndsTheJob) {
