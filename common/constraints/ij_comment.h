@@ -47,7 +47,8 @@ void IJ_lEnd(IJ_List* list);
 // CR LF line ends when flag is nonzero, else LF.
 void IJ_lSetCRPut(IJ_List* list, int flag);
 
-// Job items; each stores its value and marks its item. 1, 0 for a NULL list.
+// Job items; each stores its value and marks its item. 1, 0 for a NULL list
+// (or a NULL version text).
 int IJ_lSetPdlType(IJ_List* list, int index, LPCSTR version);
 int IJ_lSetJobType(IJ_List* list, int type);
 int IJ_lSetStoredType(IJ_List* list, int type);
@@ -62,7 +63,8 @@ int IJ_lSetSlipSheet(IJ_List* list, int slip);
 int IJ_lSetTonerSave(IJ_List* list, int save);
 int IJ_lSetLogicalPages(IJ_List* list, DWORD pages);
 
-// Page records: appended in page order, the setters act on the current one.
+// Page records: appended in page order, the setters act on the current one
+// (1, 0 when there is none or the text is NULL).
 DWORD IJ_lAppendPage(IJ_List* list); // its index, 0 on failure
 DWORD IJ_lGetIndex(const IJ_List* list); // 0 = none
 int IJ_lSetPaperSize(IJ_List* list, LPCSTR text); // at most 15 characters kept
