@@ -47,6 +47,7 @@ struct FaxPrefixInfo {
     WCHAR prefix2[6];      // DDM 5143
     WORD prefix2Flag;      // DDM 5144
     WORD noPrefixFlag;     // DDM 5145
+    WORD reserved;         // pads the record to its 36 bytes
 };
 #pragma pack(pop)
 static_assert(sizeof(FaxPrefixInfo) == FAX_PREFIX_BYTES, "fax prefix settings");
@@ -56,23 +57,29 @@ static_assert(sizeof(FaxPrefixInfo) == FAX_PREFIX_BYTES, "fax prefix settings");
 int IsFaxAddressInfo(const BYTE* blob, DWORD size);
 // The entry count of a blob (0 for NULL).
 WORD GetFaxAddressCount(const BYTE* blob);
+// The accessors below read a blob as far as its count says: hand them one
+// that IsFaxAddressInfo accepted. An index at or above the count is refused.
 // Copy the header (1,442 bytes) or entry `index` (742 bytes). 1; 0 for a
-// NULL blob or output.
+// NULL blob or output or an index past the entries.
 int GetFaxAddressHeaderInfo(const BYTE* blob, BYTE* out);
 int GetFaxAddressData(const BYTE* blob, WORD index, BYTE* out);
-// The header (index < 0) or entry `index` in place.
+// The header (index < 0) or entry `index` in place; NULL for a NULL blob or
+// an index past the entries.
 const BYTE* GetAddressDataPointer(const BYTE* blob, int index);
 // The renderer's recipient record (906 bytes): the entry and both header
-// texts. 1; 0 for a NULL blob.
+// texts. 1; 0 for a NULL blob or output or an index past the entries.
 int GetFaxAddressInfo(const BYTE* blob, WORD index, BYTE* out);
 
-// The destination line of one entry: "@FANU=" and its groups, CR LF, NUL.
+// The destination line of one entry (742 bytes; every text read within its
+// field): "@FANU=" and its groups, CR LF, NUL, in the active ANSI code page.
 // 1 when written. 0 with *needed = the line's bytes without its NUL when the
 // buffer is NULL or too small; 0 with *needed = -1 when the 128-byte limit of
 // the groups was passed; 0 with *needed = 0 for any other failure (a
 // communication mode outside 0-2, a bad relay list, an F-code too long, and
 // a text with a control character or a job-control delimiter in it).
 int GetFANUString(const BYTE* entry, const FaxPrefixInfo* prefix, DWORD bufferSize, LPSTR buffer, int* needed);
-// The relay code of a relay list: every short number as four digits. 1; 0
-// for a bad list.
+// The relay code of a relay list: every short number (one or two
+// characters) as four digits with leading zeros, at most 80 digits, into out
+// (room bytes, the NUL included), in the active ANSI code page. A trailing
+// comma is ignored. 1; 0 for a bad list or a code that does not fit.
 int GetRelayShortNumberCode(LPCWSTR relay, LPSTR out, size_t room);
