@@ -87,19 +87,23 @@ enum FanuStatus {
     kFanuFailed,  // any other failure (needed 0)
 };
 
+bool IsLineBreaking(BYTE b) { return b < 0x20 || b == 0x7F || b == '"'; }
+
 // Whether the 8-bit text may stand in a group: no control character, no
 // double quote (the line may travel inside a quoted job-control value) and
-// no brace (they delimit the groups). The bytes of a double-byte character
-// are one character and are not judged apart.
+// no brace (they delimit the groups). A double-byte character is one
+// character: its second byte may equal a brace; a lead byte without its
+// second byte would take the closing brace after it.
 bool IsGroupText(const char* text, int length) {
     UINT cp = GetACP();
     for (int i = 0; i < length; ++i) {
         BYTE b = (BYTE)text[i];
-        if (IsDBCSLeadByteEx(cp, b) && i + 1 < length) {
+        if (IsDBCSLeadByteEx(cp, b)) {
+            if (i + 1 >= length || IsLineBreaking((BYTE)text[i + 1])) return false;
             ++i;
             continue;
         }
-        if (b < 0x20 || b == 0x7F || b == '"' || b == '{' || b == '}') return false;
+        if (IsLineBreaking(b) || b == '{' || b == '}') return false;
     }
     return true;
 }

@@ -6,10 +6,13 @@
 //       reads of each, and writes of each under its stored type and size
 //   seed_pack qfm FOLDER MAIN...         the metrics block of every font
 //       record of each main file (with its companion beside it)
+//   seed_pack fanu FOLDER                fax address blobs of typical
+//       recipients and one bare entry, in both code pages
 #include "dddt_decode.h"
 #include "dddt_files.h"
 #include "dma_api.h"
 #include "dma_catalog.h"
+#include "fax_address.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -115,13 +118,102 @@ int Qfm(int argc, char** argv) {
     return file ? 0 : 1;
 }
 
+// A UTF-16 text into a field of `units` units (cut to the field).
+void PutText(Bytes& b, size_t offset, size_t units, const char* text) {
+    for (size_t i = 0; i < units && text[i]; ++i) {
+        b[offset + 2 * i] = (unsigned char)text[i];
+        b[offset + 2 * i + 1] = 0;
+    }
+}
+void PutU16(Bytes& b, size_t offset, unsigned v) {
+    b[offset] = (unsigned char)(v & 0xFF);
+    b[offset + 1] = (unsigned char)(v >> 8);
+}
+
+// One entry: kind, destination, prefix choice, mode, service, mailbox and
+// password, relay station, print flag and list, F-code and its password.
+struct FanuEntry {
+    unsigned kind;
+    const char* destination;
+    unsigned prefix, mode, service, mailbox;
+    const char* mailboxPassword;
+    unsigned station, print;
+    const char* relay;
+    const char* fCode;
+    const char* fCodePassword;
+};
+
+Bytes FanuEntryBytes(const FanuEntry& e) {
+    Bytes b(FAX_ADDRESS_ENTRY_BYTES, 0);
+    PutU16(b, FAXE_KIND, e.kind);
+    PutText(b, FAXE_DESTINATION, 129, e.destination);
+    PutU16(b, FAXE_PREFIX, e.prefix);
+    PutText(b, FAXE_NAME, 41, "Recipient");
+    PutU16(b, FAXE_MODE, e.mode);
+    PutU16(b, FAXE_SERVICE, e.service);
+    PutU16(b, FAXE_MAILBOX, e.mailbox);
+    PutText(b, FAXE_MAILBOX_PASSWORD, 9, e.mailboxPassword);
+    PutU16(b, FAXE_RELAY_STATION, e.station);
+    PutU16(b, FAXE_RELAY_PRINT, e.print);
+    PutText(b, FAXE_RELAY_LIST, 60, e.relay);
+    PutText(b, FAXE_FCODE, 21, e.fCode);
+    PutText(b, FAXE_FCODE_PASSWORD, 21, e.fCodePassword);
+    return b;
+}
+
+// Inputs of fuzz_fanu: flags, a second buffer size, the prefix settings
+// ("0" flagged, "81" not), then a blob of typical recipients or one entry.
+int Fanu(const std::string& folder) {
+    static const FanuEntry kEntries[] = {
+        {0, "0312345678", 0, 0, 0, 0, "", 0, 0, "", "", ""},
+        {1, "012", 0, 0, 0, 0, "", 0, 0, "", "", ""},
+        {0, "0312345678", 2, 1, 0, 0, "", 0, 0, "", "", ""},
+        {0, "5551234", 1, 2, 2, 0, "", 12, 1, "5,12,", "", ""},
+        {0, "5551234", 0, 0, 1, 7, "1234", 0, 0, "", "", ""},
+        {0, "5551234", 0, 0, 0, 0, "", 0, 0, "", "1234#", "0000"},
+    };
+    Bytes prefix(FAX_PREFIX_BYTES, 0);
+    PutU16(prefix, 0, 1);
+    PutText(prefix, 4, 6, "0");
+    PutU16(prefix, 16, 1);
+    PutText(prefix, 18, 6, "81");
+    Bytes blob(FAX_ADDRESS_HEADER_BYTES, 0);
+    PutText(blob, FAXH_MAGIC, 8, "TLVN001");
+    PutU16(blob, FAXH_COUNT, sizeof kEntries / sizeof kEntries[0]);
+    PutText(blob, FAXH_TEXT1, 41, "From: sales");
+    for (const FanuEntry& e : kEntries) {
+        Bytes entry = FanuEntryBytes(e);
+        blob.insert(blob.end(), entry.begin(), entry.end());
+    }
+    struct Seed {
+        const char* name;
+        unsigned flags, extra;
+        bool bare;
+    } seeds[] = {{"fanu-blob", 0, 64, false}, {"fanu-blob-932", 1, 512, false}, {"fanu-entry", 0, 0, true}};
+    for (const Seed& s : seeds) {
+        Bytes input;
+        U8(input, s.flags);
+        U16(input, s.extra);
+        input.insert(input.end(), prefix.begin(), prefix.end());
+        if (s.bare)
+            input.insert(input.end(), blob.begin() + FAX_ADDRESS_HEADER_BYTES + FAX_ADDRESS_ENTRY_BYTES * 3,
+                         blob.begin() + FAX_ADDRESS_HEADER_BYTES + FAX_ADDRESS_ENTRY_BYTES * 4);
+        else
+            input.insert(input.end(), blob.begin(), blob.end());
+        if (!WriteHostFile(folder + "/" + s.name, input)) return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc >= 4 && strcmp(argv[1], "parts") == 0) return Parts(argc, argv);
     if (argc == 3 && strcmp(argv[1], "dma") == 0) return Dma(argv[2]);
     if (argc >= 4 && strcmp(argv[1], "qfm") == 0) return Qfm(argc, argv);
+    if (argc == 3 && strcmp(argv[1], "fanu") == 0) return Fanu(argv[2]);
     fprintf(stderr,
-            "usage: seed_pack parts OUT PREFIX PART... | seed_pack dma FOLDER | seed_pack qfm FOLDER MAIN...\n");
+            "usage: seed_pack parts OUT PREFIX PART... | seed_pack dma FOLDER | seed_pack qfm FOLDER MAIN... | "
+            "seed_pack fanu FOLDER\n");
     return 1;
 }
