@@ -53,6 +53,8 @@ TEST_F(MrlprintTest, InstallThenPrintWritesACaptureFile) {
     ASSERT_EQ(install.status, 0) << install.output;
     EXPECT_NE(install.output.find("installed"), std::string::npos) << install.output;
     EXPECT_TRUE(fs::exists(root_ / "drive_c/WINDOWS/system32/spool/DRIVERS/W32X86/3/mrlrender.so"));
+    // The document-management stand-in goes with the driver files.
+    EXPECT_TRUE(fs::exists(root_ / "drive_c/WINDOWS/system32/spool/DRIVERS/W32X86/3/MRLDOCMG.so"));
 
     Outcome print = Mrlprint(Root() + " print");
     ASSERT_EQ(print.status, 0) << print.output;
