@@ -129,7 +129,7 @@ constexpr ItemRun kPrivate5Runs[] = {
 };
 // DEVMODE bit items and the non-device data.
 constexpr ItemRun kBitFlagRuns[] = {{1281, 1376, nullptr}};
-constexpr ItemRun kNonDevRuns[] = {{1793, 1793, &DmStructVersion}, {1794, 1860, nullptr}};
+constexpr ItemRun kNonDevRuns[] = {{1793, 1793, &DmStructVersion}, {1794, 1861, nullptr}};
 // Printer data. 5633-5654 and 6190-6219 have no row.
 constexpr ItemRun kPdOptionRuns[] = {{4097, 4128, nullptr}, {4353, 4358, nullptr}};
 constexpr ItemRun kPdBitFlagRuns[] = {{4609, 4640, nullptr}};
@@ -182,7 +182,7 @@ static_assert(CdmDmDataFuncDevmodePrivate_5.size() == 17 && InRange(CdmDmDataFun
               "CdmDmDataFuncDevmodePrivate_5");
 static_assert(CdmDmDataFuncDevmodeBitFlag.size() == 96 && InRange(CdmDmDataFuncDevmodeBitFlag, 1281, 1376),
               "CdmDmDataFuncDevmodeBitFlag");
-static_assert(CdmDmDataFuncDevmodeNonDevDat.size() == 68 && InRange(CdmDmDataFuncDevmodeNonDevDat, 1793, 1860),
+static_assert(CdmDmDataFuncDevmodeNonDevDat.size() == 69 && InRange(CdmDmDataFuncDevmodeNonDevDat, 1793, 1861),
               "CdmDmDataFuncDevmodeNonDevDat");
 static_assert(CdmDmDataFuncPrinterDataOption.size() == 38 && InRange(CdmDmDataFuncPrinterDataOption, 4097, 4358),
               "CdmDmDataFuncPrinterDataOption");
@@ -207,7 +207,7 @@ const CdmCategoryRow* CategoryRow(DWORD category) {
 const CdmCategoryIndexRow cdmDmDataIdIndex[CDM_CATEGORY_COUNT + 1] = {
     {CDM_CAT_PRIVATE1, 257, 303},   {CDM_CAT_PRIVATE2, 304, 351},  {CDM_CAT_PRIVATE3, 352, 399},
     {CDM_CAT_PRIVATE4, 400, 447},   {CDM_CAT_PRIVATE5, 448, 464},  {CDM_CAT_BITFLAG, 1281, 1376},
-    {CDM_CAT_NONDEV, 1793, 1860},   {CDM_CAT_PD_OPTION, 4097, 4358}, {CDM_CAT_PD_BITFLAG, 4609, 4640},
+    {CDM_CAT_NONDEV, 1793, 1861},   {CDM_CAT_PD_OPTION, 4097, 4358}, {CDM_CAT_PD_BITFLAG, 4609, 4640},
     {CDM_CAT_PD_INIT, 5121, 5185},  {CDM_CAT_PD_OTHER, 5633, 8211}, {CDM_CAT_PUBLIC, 1, 25},
     {CDM_CAT_END, 0, 0},
 };

@@ -248,10 +248,9 @@ constexpr WORD DDM_SENDSHEET_ADDRESSEE = 1806;
 constexpr WORD DDM_SENDSHEET_ADDRESSEE_TITLE = 1807;
 constexpr WORD DDM_SENDSHEET_SECOND_TITLE = 1808;
 constexpr WORD DDM_SENDSHEET_PREFIXED_NUMBER = 1809;
-// Send-sheet sender texts 1820-1823; 1821 also carries the path of the
-// accounting hand-off file.
+// Send-sheet sender texts 1820-1823 (1821 the sender address).
 constexpr WORD DDM_SENDSHEET_SENDER_FIRST = 1820;
-constexpr WORD DDM_ACCOUNTING_FILE = 1821;
+constexpr WORD DDM_SENDSHEET_SENDER_ADDRESS = 1821;
 constexpr WORD DDM_SENDSHEET_SENDER_LAST = 1823;
 constexpr WORD DDM_NONDEV_PAPERSIZE = 1824;
 constexpr WORD DDM_FORM_PATH = 1829;          // form folder and file, without the extension
@@ -264,6 +263,9 @@ constexpr WORD DDM_PICTURE_STAMP_FILE = 1857;
 constexpr WORD DDM_NONDEV_PASSWORD = 1858;    // password item, scrambled
 constexpr WORD DDM_FAX_TX_HEADER = 1859;      // 0 off, 1 on
 constexpr WORD DDM_FAX_TX_REPORT = 1860;      // 0 off, 1 on error, 2 on
+// The accounting hand-off file of the job: the unique number of its
+// temporary name ("VQA" prefix) in the driver's PC-fax folder; 0 none.
+constexpr WORD DDM_ACCOUNTING_FILE = 1861;
 
 // ---------------------------------------------------------------- printer data (block 2)
 // Installed options, one bit each of the option word.

@@ -129,6 +129,7 @@ constexpr ItemRun kNonDevRuns[] = {
     {1831, 1831, STR, AS, 2586, 0, 50},  {1832, 1833, STR, AS, 2636, 258, 258}, {1834, 1853, W, AS, 3152, 2, 0},
     {1854, 1854, STR, AS, 3196, 0, 2},   {1855, 1855, DW, AS, 3200, 0, 0},     {1856, 1856, W, AS, 3204, 0, 0},
     {1857, 1857, STR, AS, 3206, 0, 522}, {1858, 1858, STR, AS, 3732, 0, 58},   {1859, 1860, W, AS, 3790, 2, 0},
+    {1861, 1861, W, AS, 3794, 0, 0},
 };
 
 // Printer data (block 2): the option bits of the word at 8 and option bytes.
@@ -188,7 +189,7 @@ constexpr auto PrtDataTblBitFlag = Expand<DMA_ITEM, RunRows(kPdBitFlagRuns)>(kPd
 constexpr auto PrtDataTblInit = Expand<DMA_ITEM, RunRows(kPdInitRuns)>(kPdInitRuns);
 constexpr auto PrtDataTblOther = Expand<DMA_ITEM, RunRows(kPdOtherRuns)>(kPdOtherRuns);
 
-// Rows per table (the end row not counted): 678 items in all.
+// Rows per table (the end row not counted): 679 items in all.
 static_assert(DevmodeTblPublic.size() - 1 == 25, "DevmodeTblPublic");
 static_assert(DevmodeTblPrivate1.size() - 1 == 45, "DevmodeTblPrivate1");
 static_assert(DevmodeTblPrivate2.size() - 1 == 46, "DevmodeTblPrivate2");
@@ -196,7 +197,7 @@ static_assert(DevmodeTblPrivate3.size() - 1 == 47, "DevmodeTblPrivate3");
 static_assert(DevmodeTblPrivate4.size() - 1 == 28, "DevmodeTblPrivate4");
 static_assert(DevmodeTblPrivate5.size() - 1 == 17, "DevmodeTblPrivate5");
 static_assert(DevmodeTblBitFlag.size() - 1 == 96, "DevmodeTblBitFlag");
-static_assert(NonDevDatTbl.size() - 1 == 68, "NonDevDatTbl");
+static_assert(NonDevDatTbl.size() - 1 == 69, "NonDevDatTbl");
 static_assert(PrtDataTblOption.size() - 1 == 38, "PrtDataTblOption");
 static_assert(PrtDataTblBitFlag.size() - 1 == 32, "PrtDataTblBitFlag");
 static_assert(PrtDataTblInit.size() - 1 == 58, "PrtDataTblInit");
@@ -379,7 +380,7 @@ constexpr DMA_RANGE aId_FuncTbl[DMA_ROW_COUNT + 1] = {
     {DMA_BLOCK_DEVMODE, 400, 447, 0, DevmodeTblPrivate4.data()},     // DMA_ROW_PRIVATE4
     {DMA_BLOCK_DEVMODE, 448, 464, 0, DevmodeTblPrivate5.data()},     // DMA_ROW_PRIVATE5
     {DMA_BLOCK_DEVMODE, 1281, 1376, 0, DevmodeTblBitFlag.data()},    // DMA_ROW_BITFLAG
-    {DMA_BLOCK_NONDEV, 1793, 1860, 0, NonDevDatTbl.data()},          // DMA_ROW_NONDEV
+    {DMA_BLOCK_NONDEV, 1793, 1861, 0, NonDevDatTbl.data()},          // DMA_ROW_NONDEV
     {DMA_BLOCK_PRINTERDATA, 4097, 4358, 0, PrtDataTblOption.data()}, // DMA_ROW_PD_OPTION
     {DMA_BLOCK_PRINTERDATA, 4609, 4640, 0, PrtDataTblBitFlag.data()}, // DMA_ROW_PD_BITFLAG
     {DMA_BLOCK_PRINTERDATA, 5121, 5185, 0, PrtDataTblInit.data()},   // DMA_ROW_PD_INIT

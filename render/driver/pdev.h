@@ -92,13 +92,28 @@ struct PAGECTRL {
 
 // PC-fax state of the device context.
 struct FAXRECORD {
-    DWORD faxDevice; // 1 when the model is a fax device
+    DWORD faxDevice;        // 1 when the model is a fax device
+    DWORD faxMode;          // 1: the job is printed, not sent
+    DWORD delayedSend;      // 1: the fax goes out later (DDM 1800 = 1)
+    HGLOBAL recipients;     // the fax address blob of the job's recipients; NULL none
+    DWORD recipientsSize;   // its bytes
+    WORD destinationCount;  // recipients of the job
+    DWORD perDestination;   // 1: one job per destination
 };
 
 // Job record of the job-control header.
 struct TOLMJOB {
-    DWORD jobId;     // spooler job id
+    DWORD jobId;      // spooler job id
     DWORD docMonitor; // document-monitor handle; 0 none
+    DWORD faxFile;    // TOLM_FAXFILE_*: the fax command file of a fax job
+};
+// States of the fax command file: looked for once at the first head, removed
+// once at the job end.
+enum : DWORD {
+    TOLM_FAXFILE_UNCHECKED = 0,
+    TOLM_FAXFILE_PRESENT = 1,
+    TOLM_FAXFILE_MISSING = 2,
+    TOLM_FAXFILE_DONE = 3, // removed, or nothing to remove
 };
 
 struct PDEV {

@@ -3,14 +3,26 @@
 // of the job-control header.
 #include "ctl2k.h"
 
+#include "bldm_seam.h"
 #include "cp_convert.h"
 #include "ddd_api.h"
+#include "ddm_access.h"
+#include "ddm_ids.h"
 #include "ddma_access.h"
+#include "drvio_util.h"
+#include "ij_comment.h"
 #include "jobinfo.h"
 #include "pdev.h"
+#include "pdev_util.h"
 #include "prn_info.h"
+#include "tolm_format.h"
+#include "tolm_head.h"
+#include "tolmcmnt.h"
+#include "vqlib.h"
 #include "xl_page.h"
 #include "xl_stream.h"
+
+#include <cstdint>
 
 #include <cstdio>
 #include <cstring>
@@ -18,13 +30,6 @@
 
 namespace {
 
-// The universal exit that leaves and enters the printer language.
-constexpr char kUel[] = "\x1B%-12345X";
-// The head's language switch in the PJL dialect.
-constexpr char kEnterPclXl[] = "@PJL ENTER LANGUAGE=PCLXL\n";
-// End of job in the two dialects.
-constexpr char kEndOfJobPjl[] = "@PJL EOJ\n";
-constexpr char kEndOfJobBare[] = "@EOJO\n";
 
 // The driver version the stream header line names.
 constexpr int kDriverVersion[4] = {2, 4, 3, 4};
@@ -39,6 +44,14 @@ constexpr WORD kA4Width = 2100, kA4Length = 2970;
 
 // Bytes of the time stamp's text in the ANSI code page, without the NUL.
 constexpr int kTimeStampTextBytes = 260;
+
+// Characters of a fax command file path with the NUL.
+constexpr int kFaxFileChars = 261;
+// The block the booklet surface count is formatted in.
+constexpr size_t kBktpBlockBytes = 76;
+// Characters of the job owner (without the NUL) and of the login name read.
+constexpr int kOwnerChars = 64;
+constexpr DWORD kUserNameChars = 257;
 
 int PutText(PDEV* pdev, const char* text, size_t length) {
     return xlputbulkdata(pdev, (DWORD)length, text) ? -1 : 0;
@@ -75,13 +88,290 @@ LPSTR DocumentName(const PDEV* pdev) {
 } // namespace
 
 // ---------------------------------------------------------------- head and trailer
-int _ctl2k_sendTolm(PDEV* pdev, int head, int) {
+namespace {
+
+// A string item of the job's settings, at most `chars` characters with the
+// NUL; empty when it cannot be read.
+void ReadString(TRVDEVMODE* dm, PrinterData* pd, WORD id, LPWSTR out, int chars) {
+    out[0] = 0;
+    WORD type = 0;
+    DWORD size = 0;
+    DWORD_PTR value = 0;
+    if (ddm_GetValue(id, dm, pd, &type, &size, &value) != DMA_OK || type != DDMTYPE_STRING || !value) return;
+    lstrcpynW(out, (LPCWSTR)value, chars);
+}
+
+DWORD ReadNumber(TRVDEVMODE* dm, PrinterData* pd, WORD id) {
+    WORD type = 0;
+    DWORD size = 0;
+    DWORD_PTR value = 0;
+    if (ddm_GetValue(id, dm, pd, &type, &size, &value) != DMA_OK) return 0;
+    switch (size) {
+    case 1: return (BYTE)value;
+    case 2: return (WORD)value;
+    default: return (DWORD)value;
+    }
+}
+
+// The booklet surface count of a deferred header. The count is known only
+// from the stored pages of a booklet, which this renderer does not keep yet:
+// 0 leaves the placeholder blank.
+WORD BookletSurfaces(PDEV*) { return 0; }
+
+// A fax job with the fax kit installed: its fax command file takes part.
+bool FaxCommandJob(PDEV* pdev) {
+    return ReadNumber(&pdev->firstPageDevmode, pdev->printerData, DDM_JOB_TYPE) == 5 &&
+           ReadNumber(&pdev->firstPageDevmode, pdev->printerData, DDM_OPT_FAX_KIT) == 1;
+}
+
+// The fax command file: the application's file (DDM 375 of the job
+// DEVMODE) when it names one, else the driver's (DDM 1799). *own tells
+// whether the driver made it.
+void FaxCommandFile(PDEV* pdev, LPWSTR path, int chars, bool* own) {
+    ReadString(&pdev->jobDevmode, pdev->printerData, DDM_FAX_COMMAND_FILE_DM, path, chars);
+    *own = path[0] == 0;
+    if (*own) ReadString(&pdev->firstPageDevmode, pdev->printerData, DDM_FAX_COMMAND_FILE, path, chars);
+}
+
+bool CanOpenExclusive(LPCWSTR path) {
+    if (!path[0]) return false;
+    HANDLE file = CreateFileW(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(file);
+    return true;
+}
+
+// Looks for the fax command file once per job: a missing file aborts the
+// job (its header still goes out).
+void CheckFaxCommandFile(PDEV* pdev) {
+    TOLMJOB& tj = pdev->tolmJob;
+    if (tj.faxFile != TOLM_FAXFILE_UNCHECKED) return;
+    if (!FaxCommandJob(pdev)) {
+        tj.faxFile = TOLM_FAXFILE_DONE;
+        return;
+    }
+    WCHAR path[kFaxFileChars];
+    bool own = false;
+    FaxCommandFile(pdev, path, kFaxFileChars, &own);
+    if (CanOpenExclusive(path)) {
+        tj.faxFile = TOLM_FAXFILE_PRESENT;
+    } else {
+        tj.faxFile = TOLM_FAXFILE_MISSING;
+        pdev->pageCtrl.jobFlags |= JOBFLAG_ABORTED;
+    }
+}
+
+// The accounting hand-off file: lines of at most these characters go to
+// the printer-data items, in file order after the tab line.
+struct HandoffLine {
+    WORD id;
+    int chars; // without the NUL
+};
+constexpr HandoffLine kHandoffLines[] = {
+    {DDM_ACCOUNT_OWNER, 32}, {DDM_PASSWORD4, 16}, {DDM_ACCOUNT_ID, 32}, {DDM_AUTH_USERID, 24}, {DDM_PASSWORD8, 16},
+};
+constexpr DWORD kHandoffBytes = 512;
+
+// The hand-off file's path: the unique number of its temporary name in the
+// driver's PC-fax folder. Only a file the accounting prompt made can be
+// named, so no other file is read or removed.
+bool HandoffPath(PDEV* pdev, LPWSTR path) {
+    DWORD number = ReadNumber(&pdev->firstPageDevmode, pdev->printerData, DDM_ACCOUNTING_FILE);
+    WCHAR folder[MAX_PATH];
+    if (number == 0 || number > 0xFFFF || !vqLib_GetDefaultDirectory(DEFDIR_PHONEBOOK, folder, MAX_PATH))
+        return false;
+    return GetTempFileNameW(folder, u"VQA", number, path) != 0;
+}
+
+// Takes the details the user entered at print time into the job's printer
+// data, and removes the file. A file that is not six whole lines changes
+// nothing.
+void TakeAccountingHandoff(PDEV* pdev) {
+    PrinterData* pd = pdev->printerData;
+    TRVDEVMODE* dm = &pdev->firstPageDevmode;
+    DWORD mode = ReadNumber(dm, pd, DDM_ACCOUNT_MODE) & 0xFF;
+    bool asked = ((ReadNumber(dm, pd, DDM_ASK_BILLING) & 0xFF) == 1 && mode == 0) ||
+                 ((ReadNumber(dm, pd, DDM_ASK_AUTH) & 0xFF) == 1 && mode == 1);
+    WCHAR path[MAX_PATH];
+    if (!asked || !HandoffPath(pdev, path)) return;
+    HANDLE file = CreateFileW(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    WCHAR text[kHandoffBytes / sizeof(WCHAR) + 1];
+    DWORD got = 0;
+    BOOL read = ReadFile(file, text, kHandoffBytes, &got, nullptr);
+    CloseHandle(file);
+    drvio_file_delete(path);
+    if (!read) return;
+    int units = (int)(got / sizeof(WCHAR));
+    text[units] = 0;
+
+    // Six lines, each ended by a line feed.
+    LPCWSTR lines[6];
+    int lengths[6];
+    int count = 0, begin = 0;
+    for (int i = 0; i < units && count < 6; ++i) {
+        if (text[i] != u'\n') continue;
+        lines[count] = text + begin;
+        lengths[count] = i - begin;
+        ++count;
+        begin = i + 1;
+    }
+    if (count < 6) return;
+    BYTE tab = lengths[0] == 1 && lines[0][0] == u'0' ? 0 : 1;
+    ddm_SetValue(DDM_ACCT_LAST_TAB, dm, pd, DDMTYPE_BYTE, 1, &tab);
+    for (int n = 0; n < 5; ++n) {
+        WCHAR value[40];
+        int chars = lengths[n + 1] < kHandoffLines[n].chars ? lengths[n + 1] : kHandoffLines[n].chars;
+        memcpy(value, lines[n + 1], (size_t)chars * sizeof(WCHAR));
+        value[chars] = 0;
+        LPCWSTR pointer = value;
+        ddm_SetValue(kHandoffLines[n].id, dm, pd, DDMTYPE_STRING, (DWORD)(chars + 1) * sizeof(WCHAR), &pointer);
+    }
+}
+
+// The received header buffer: u32 count, u32 slot size, two 32-bit places
+// of the pointers, the slots (each a u32 length and the header's bytes),
+// then a u32 booklet placeholder offset per slot. Every length and offset
+// is checked against the block before use.
+struct ReceivedHeader {
+    BYTE* bytes;    // the slot's header bytes
+    DWORD length;
+    DWORD bktpOffset;
+};
+bool ReceivedSlot(HGLOBAL block, int destination, ReceivedHeader* out) {
+    BYTE* base = (BYTE*)block;
+    SIZE_T size = GlobalSize(block);
+    if (!base || size < 16 || destination < 0) return false;
+    DWORD count, slotSize;
+    memcpy(&count, base, 4);
+    memcpy(&slotSize, base + 4, 4);
+    if ((DWORD)destination >= count || slotSize < 4) return false;
+    uint64_t needed = ((uint64_t)slotSize + 4) * count + 16;
+    if (needed > size) return false;
+    BYTE* slot = base + 16 + (uint64_t)slotSize * (DWORD)destination;
+    memcpy(&out->length, slot, 4);
+    if (out->length > slotSize - 4) return false;
+    out->bytes = slot + 4;
+    memcpy(&out->bktpOffset, base + 16 + (uint64_t)slotSize * count + 4ull * (DWORD)destination, 4);
+    return true;
+}
+
+// Sends the received header of the destination, with the booklet surface
+// count patched in when the header was deferred.
+int SendReceivedHeader(PDEV* pdev, int destination) {
+    ReceivedHeader slot;
+    if (!ReceivedSlot(pdev->tolmHeader, destination, &slot)) return -1;
+    if (pdev->jobInfo.headerAtJobEnd && slot.bktpOffset != 0) {
+        if (slot.bktpOffset >= slot.length ||
+            !tolm_overwriteTOLMCommandsBKTP(pdev->mainDdd, pdev->companionDdd, BookletSurfaces(pdev),
+                                            slot.bktpOffset, (LPSTR)slot.bytes, slot.length))
+            return -1;
+    }
+    return PutText(pdev, (const char*)slot.bytes, slot.length);
+}
+
+// Builds the header of the destination with the command writer and sends it.
+int SendBuiltHeader(PDEV* pdev, int destination) {
+    int size = tolm_bufferSizeHead(pdev->mainDdd, pdev->companionDdd);
+    if (size <= 0) return -1;
+    char* buffer = (char*)HeapAlloc(pdev->heap, HEAP_ZERO_MEMORY, (SIZE_T)size);
+    if (!buffer) return -1;
+
+    TolmParam param;
+    memset(&param, 0, sizeof param);
+    param.settings = &pdev->firstPageDevmode;
+    param.printerData = pdev->printerData;
+    param.documentName = pdev->jobInfo.documentName;
+    param.fixedGroup = 1;
+    param.printer = pdev->printer;
+    param.bookletSurfaces = pdev->jobInfo.headerAtJobEnd ? BookletSurfaces(pdev) : 0;
+    TolmFaxRange range;
+    const FAXRECORD& fax = pdev->fax;
+    if (PdevIsFaxJob(pdev) && fax.recipients) {
+        range.first = fax.perDestination ? (WORD)destination : 0;
+        range.last = fax.perDestination ? (WORD)destination : (WORD)(fax.destinationCount - 1);
+        range.faxAddress = (const BYTE*)fax.recipients;
+        range.faxAddressSize = fax.recipientsSize;
+        param.faxRange = &range;
+    }
+    int result = tolminfo_getJobOwner(&pdev->tolmJob, pdev->printer, param.jobOwner);
+    if (result == 0) {
+        // A registration with the document monitor would give the job id; without
+        // a client the id is not valid.
+        if (ReadNumber(&pdev->firstPageDevmode, pdev->printerData, DDM_DOCMON_AVAILABLE) &&
+            ReadNumber(&pdev->firstPageDevmode, pdev->printerData, DDM_DOCMON_HANDOFF))
+            param.jobIdValid = bldm_IsValid() == 1 ? 1 : 0;
+        int written = tolm_getTOLMCommandsHead(pdev->mainDdd, pdev->companionDdd, &param, buffer, (size_t)size);
+        result = written < 0 ? -1 : PutText(pdev, buffer, (size_t)written);
+    }
+    HeapFree(pdev->heap, 0, buffer);
+    return result;
+}
+
+// The job-information comment in pieces.
+int SendComment(PDEV* pdev) {
+    char piece[IJ_PIECE_BYTES];
+    for (int more = 1; more;) {
+        int n = tolmcmnt_getTOLMComment(pdev, piece, &more);
+        if (n < 0) return -1;
+        if (n > 0 && PutText(pdev, piece, (size_t)n) != 0) return -1;
+    }
+    return 0;
+}
+
+int SendTrailer(PDEV* pdev) {
+    DFILE* ddd = pdev->mainDdd;
+    DFILE* ddd2 = pdev->companionDdd;
+    char text[32];
+    if (!pdev->jobInfo.pjlDialect) {
+        int n = tolm_getTOLMCommandsTail(ddd, ddd2, text, sizeof text);
+        return n < 0 ? -1 : PutText(pdev, text, (size_t)n);
+    }
+    int n = tolm_getTOLMCommandsUniversalExit(text, sizeof text);
+    if (n < 0 || PutText(pdev, text, (size_t)n) != 0) return -1;
+    if (pdev->jobInfoList && SendComment(pdev) != 0) return -1;
+    n = tolm_getTOLMCommandsEndOfJob(ddd, ddd2, text, sizeof text);
+    return n < 0 ? -1 : PutText(pdev, text, (size_t)n);
+}
+
+} // namespace
+
+int _ctl2k_sendTolm(PDEV* pdev, int head, int destination) {
     if (!pdev || (head != 0 && head != 1)) return -1;
-    bool pjl = pdev->jobInfo.pjlDialect != 0;
-    int result = PutText(pdev, kUel);
-    if (result) return result;
-    if (head == 1) return pjl ? PutText(pdev, kEnterPclXl) : 0;
-    return pjl ? PutText(pdev, kEndOfJobPjl) : PutText(pdev, kEndOfJobBare);
+    if (head == 0) {
+        int result = SendTrailer(pdev);
+        ctl2k_removeFaxCommandFile(pdev);
+        return result;
+    }
+    CheckFaxCommandFile(pdev);
+    TakeAccountingHandoff(pdev);
+    return pdev->tolmHeader ? SendReceivedHeader(pdev, destination) : SendBuiltHeader(pdev, destination);
+}
+
+void ctl2k_removeFaxCommandFile(PDEV* pdev) {
+    if (!pdev || pdev->tolmJob.faxFile == TOLM_FAXFILE_DONE) return;
+    bool checked = pdev->tolmJob.faxFile != TOLM_FAXFILE_UNCHECKED;
+    pdev->tolmJob.faxFile = TOLM_FAXFILE_DONE;
+    if (!checked || !FaxCommandJob(pdev)) return;
+    WCHAR path[kFaxFileChars];
+    bool own = false;
+    FaxCommandFile(pdev, path, kFaxFileChars, &own);
+    // An application's file stays; the driver's own goes when it is one of
+    // the driver's temporary files.
+    if (own && drvio_file_isTemporary(path, u"VQF") && CanOpenExclusive(path)) drvio_file_delete(path);
+}
+
+int tolm_overwriteTOLMCommandsBKTP(DFILE* ddd, DFILE*, WORD surfaces, DWORD offset, LPSTR header, DWORD bytes) {
+    if (offset == 0) return 1;
+    if (!header || offset >= bytes) return 0;
+    char text[kBktpBlockBytes];
+    memset(text, 0, sizeof text);
+    int n = tolm_FormatBKTP(tolmUtil_GetFlags(ddd), surfaces, text, sizeof text);
+    if (n < 0) return 0;
+    // The placeholder's blanks after the text stay; the text never passes the header's end.
+    if ((DWORD)n > bytes - offset) return 0;
+    memcpy(header + offset, text, (size_t)n);
+    return 1;
 }
 
 // ---------------------------------------------------------------- stream header
@@ -206,5 +496,17 @@ int tolminfo_initInfo(TOLMJOB* record, HANDLE, DWORD jobId) {
     if (!record) return -1;
     record->jobId = jobId;
     record->docMonitor = 0;
+    record->faxFile = TOLM_FAXFILE_UNCHECKED;
+    return 0;
+}
+
+int tolminfo_getJobOwner(TOLMJOB* record, HANDLE, LPWSTR owner) {
+    if (!record || !owner) return -1;
+    // The login name, or for the service account the machine's default user;
+    // a job whose user cannot be named goes on as the unknown user.
+    WCHAR name[kUserNameChars];
+    DWORD size = kUserNameChars;
+    if (!vqLib_GetUserName(name, &size)) name[0] = 0;
+    lstrcpynW(owner, name[0] ? name : u"UnknownUser", kOwnerChars + 1);
     return 0;
 }

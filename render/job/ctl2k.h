@@ -4,11 +4,6 @@
 // start, and the job record of the job-control header. All text goes out
 // through the writer's raw put (xlputbulkdata) or as a PCL XL comment.
 //
-// The head written here is the universal exit and, in the PJL dialect, the
-// language switch: it carries none of the device description's job-control
-// commands, fax destinations, accounting hand-off or document-monitor
-// registration, and the trailer carries no job-information comment.
-//
 // Results: 0 ok, -1 failure (and for NULL arguments).
 #pragma once
 
@@ -20,13 +15,27 @@ struct PAPERINFO;
 struct Paper;
 struct TOLMJOB;
 
-// head 1: the job-control head before the stream header line: ESC
-// "%-12345X", and in the PJL dialect (jobInfo's flag) "@PJL ENTER
-// LANGUAGE=PCLXL" and LF. head 0: the trailer after the session: ESC
-// "%-12345X", then "@PJL EOJ" and LF in the PJL dialect, "@EOJO" and LF in
-// the bare dialect. destination is the fax destination index; it selects
-// nothing in this head. -1 for another head or a failed write.
+// head 1: the job-control head of the destination (fax destination index,
+// 0 otherwise) before the stream header line: the header received by escape
+// (its slot for the destination, the booklet surface count patched in when
+// the header was deferred) or one built by the command writer from the
+// description and the DEVMODE copy of the first page. Before it the fax
+// command file of a fax job is looked for (once per job: a missing file
+// aborts the job, the header still goes out) and the accounting details the
+// user entered at print time are taken into the job's printer data.
+// head 0: the trailer after the session: in the PJL dialect the universal
+// exit, the job-information comment and "@PJL EOJ" with LF; in the bare
+// dialect the universal exit, "@EOJO" and LF. The fax command file is
+// removed after it. -1 for another head or any failure.
 int _ctl2k_sendTolm(PDEV* pdev, int head, int destination);
+// Removes the driver's own fax command file of a fax job once, at the job
+// end; an application's file (DDM 375) stays.
+void ctl2k_removeFaxCommandFile(PDEV* pdev);
+// Writes the booklet surface count over the placeholder at header + offset
+// (nothing for offset 0): the attribute text without its NUL, the rest of
+// the placeholder left blank. 1; 0 when it cannot be formatted or does not
+// fit the header's bytes.
+int tolm_overwriteTOLMCommandsBKTP(DFILE* ddd, DFILE* ddd2, WORD surfaces, DWORD offset, LPSTR header, DWORD bytes);
 
 // The stream header line: ") HP-PCL XL;2;1;VEVOD2-" and the device version
 // (DDM 8205 within 0x2000000-0x2010000, its three low bytes), then ","
@@ -68,3 +77,7 @@ int _ctr2k_GetPaperArg(const PAPERINFO* paper, const Paper* dddPaper, BYTE* medi
 // The job record at the document start: the spooler job id, no
 // document-monitor handle. printer is not used.
 int tolminfo_initInfo(TOLMJOB* record, HANDLE printer, DWORD jobId);
+// The job owner: the login name, or for the service account the machine's
+// default user, at most 64 characters; "UnknownUser" when neither can be
+// had. 0; -1 for NULL arguments. printer is not used.
+int tolminfo_getJobOwner(TOLMJOB* record, HANDLE printer, LPWSTR owner);

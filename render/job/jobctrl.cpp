@@ -23,6 +23,7 @@
 #include "pesc_ctl.h"
 #include "querydup.h"
 #include "render_util.h"
+#include "tolmcmnt.h"
 #include "xl_page.h"
 #include "xl_printer.h"
 
@@ -107,6 +108,8 @@ int _releaseAllocatedResourceAtJob(PDEV* pdev) {
         GlobalFree(pdev->headerFooter);
         pdev->headerFooter = nullptr;
     }
+    ctl2k_removeFaxCommandFile(pdev);
+    tolmcmnt_endTOLMComment(pdev);
     pdev->startDocFlag = 0;
     return result;
 }
@@ -340,6 +343,7 @@ int _sendJobHeader(PDEV* pdev, int destination) {
 int _sendJobFooter(PDEV* pdev) {
     int result = _timestamp_show(pdev, TS_END_JOB);
     result |= jobOutput_spoolout_endjob(pdev);
+    tolmcmnt_setJobInfo(pdev);
     if (!pdev->jobInfo.formRegistration) result |= _ctl2k_sendTolm(pdev, 0, 0);
     return result;
 }
@@ -379,7 +383,7 @@ int jobCtrl_StartDoc(PDEV* pdev, LPCWSTR docName, LPCWSTR outputFile) {
     };
     copyName(ji.documentName, (int)(sizeof ji.documentName / sizeof(WCHAR)), docName);
     copyName(ji.outputFileName, (int)(sizeof ji.outputFileName / sizeof(WCHAR)), outputFile);
-    if (!pdev->printerObject ||
+    if (!pdev->printerObject || tolmcmnt_initTOLMComment(pdev) != 0 ||
         jobOutput_open(pdev, ji.printer, ji.outputFileName, ji.documentName, ji.outputMode) != 0)
         jobCtrl_AbortDoc(pdev);
     return 0;

@@ -9,6 +9,7 @@
 #include "pdev.h"
 #include "pdev_util.h"
 #include "resource_lib.h"
+#include "tolmcmnt.h"
 #include "xl_page.h"
 #include "xl_printer.h"
 
@@ -84,6 +85,9 @@ int _spoolout_startpage(PDEV* pdev, BYTE colour, WORD mediaSource, WORD mediaSiz
     WORD size = custom ? (WORD)(mediaSize | XL_PAGE_OMIT) : mediaSize;
     result |= xl_beginpage(pdev, 0, mediaSource, size, custom ? customSize[0] : 0.0f, custom ? customSize[1] : 0.0f,
                            kMillimetres, nullptr, XL_PAGE_OMIT, XL_PAGE_OMIT, XL_PAGE_OMIT, XL_PAGE_OMIT);
+    // The page's record in the job-information comment; a page whose record
+    // cannot be added still prints.
+    if (result == 0) tolmcmnt_setPageInfo(pdev);
     return result ? -1 : 0;
 }
 

@@ -11,6 +11,10 @@ BOOL bValidatePDEV(const PDEV* pdev) {
     return pdev && pdev->signature == PDEV_SIGNATURE && pdev->signatureEnd == PDEV_SIGNATURE;
 }
 
+BOOL PdevIsFaxJob(const PDEV* pdev) {
+    return pdev && pdev->fax.faxDevice && pdev->jobInfo.jobTypeCode == 4 && pdev->fax.faxMode != 1;
+}
+
 PDEV* PdevOf(DHPDEV dhpdev) {
     PDEV* pdev = (PDEV*)dhpdev;
     if (bValidatePDEV(pdev)) return pdev;

@@ -15,6 +15,11 @@ BOOL bValidatePDEV(const PDEV* pdev);
 PDEV* PdevOf(DHPDEV dhpdev);
 PDEV* PdevOfSurface(const SURFOBJ* pso);
 
+// 1 for a PC-fax job of a fax device that sends the document (the job type
+// of jobInfo is fax and the fax mode is not "send sheet only"); a print job
+// on a fax device is no fax job.
+BOOL PdevIsFaxJob(const PDEV* pdev);
+
 // An item of the job DEVMODE and printer-data record. A failed read gives 0
 // (every item read through these is present in every DEVMODE and
 // printer-data record).

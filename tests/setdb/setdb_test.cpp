@@ -265,7 +265,7 @@ TEST_F(SetdbTest, EveryItemRoundTripsAndTouchesOnlyItsOwnBytes) {
                 }
         }
     }
-    EXPECT_EQ(items, 678u);
+    EXPECT_EQ(items, 679u);
 }
 
 TEST_F(SetdbTest, ResultCodesOfWrites) {

@@ -73,16 +73,24 @@ Result Check(const std::string& job, int dpi) {
     static int serial = 0;
     fs::path file = fs::temp_directory_path() /
                     ("mrl-pxl-" + std::to_string(::getpid()) + "-" + std::to_string(++serial) + ".pxl");
-    // The bare dialect's trailer (the universal exit, "@EOJO" and LF) is the
-    // device's own job control; a PJL interpreter would print it as a page of
-    // text, so the job is drawn up to that universal exit.
-    static const std::string kBareTrailer = std::string("\x1B%-12345X") + "@EOJO\n";
-    size_t length = job.size();
-    if (length >= kBareTrailer.size() && job.compare(length - kBareTrailer.size(), kBareTrailer.size(), kBareTrailer) == 0)
-        length -= kBareTrailer.size() - 9;
+    // The bare dialect's job control is the device's own: a PJL interpreter
+    // would print its lines as pages of text. Its head lines (after the
+    // universal exit, before the stream header line) and its trailer (the
+    // universal exit, "@EOJO" and LF) are left out, so that the interpreter
+    // reads the universal exit and the PCL XL stream.
+    static const std::string kUel = "\x1B%-12345X";
+    static const std::string kBareTrailer = kUel + "@EOJO\n";
+    std::string drawn = job;
+    if (drawn.size() >= kBareTrailer.size() &&
+        drawn.compare(drawn.size() - kBareTrailer.size(), kBareTrailer.size(), kBareTrailer) == 0) {
+        drawn.resize(drawn.size() - kBareTrailer.size() + kUel.size());
+        size_t header = drawn.find(") HP-PCL XL");
+        if (drawn.compare(0, kUel.size(), kUel) == 0 && header != std::string::npos)
+            drawn = kUel + drawn.substr(header);
+    }
     {
         std::ofstream out(file, std::ios::binary);
-        out.write(job.data(), (std::streamsize)length);
+        out.write(drawn.data(), (std::streamsize)drawn.size());
     }
     const std::string prefix = file.string() + "-page";
     std::string cmd = Quoted(checker) + " " + Quoted(file.string());

@@ -52,7 +52,7 @@ TEST(CdmTablesTest, EveryCategoryListsItsCatalogueRowLessTheItemsWithoutDefault)
         EXPECT_EQ(listed, expected) << "category " << category;
         rows += count;
     }
-    EXPECT_EQ(rows, 600u);
+    EXPECT_EQ(rows, 601u);
     EXPECT_EQ(records, 94u) << "rows whose record is the driver's";
     for (WORD id : without) EXPECT_EQ(cdmSerchDmDataFuncTbl(id), nullptr) << id;
     for (WORD id : {0, 26, 256, 465, 1377, 4096, 9000, 0x8001}) EXPECT_EQ(cdmSerchDmDataFuncTbl(id), nullptr) << id;

@@ -70,7 +70,7 @@ TEST_F(DmBuffersTest, CatalogueWalkGivesEveryRowInOrder) {
         EXPECT_EQ(dmGetDevmodeDdmID(row, 0xFFFF), 0) << "far past the end, row " << row;
         total += index;
     }
-    EXPECT_EQ(total, 678u);
+    EXPECT_EQ(total, 679u);
 
     WORD block = 0xBEEF;
     EXPECT_EQ(dmGetDevmodeTableKind(DMA_ROW_COUNT, &block), 0);

@@ -37,7 +37,7 @@ TEST_F(CatalogTest, RangeRowsAndTablesStandInTheirOrder) {
         size_t rows;
     } expect[DMA_ROW_COUNT] = {
         {0, 257, 303, 45},  {0, 304, 351, 46},  {0, 352, 399, 47},  {0, 400, 447, 28},
-        {0, 448, 464, 17},  {0, 1281, 1376, 96}, {1, 1793, 1860, 68}, {2, 4097, 4358, 38},
+        {0, 448, 464, 17},  {0, 1281, 1376, 96}, {1, 1793, 1861, 69}, {2, 4097, 4358, 38},
         {2, 4609, 4640, 32}, {2, 5121, 5185, 58}, {2, 5633, 8211, 178}, {0, 1, 25, 25},
     };
     size_t total = 0;
@@ -59,7 +59,7 @@ TEST_F(CatalogTest, RangeRowsAndTablesStandInTheirOrder) {
             }
         }
     }
-    EXPECT_EQ(total, 678u);
+    EXPECT_EQ(total, 679u);
     EXPECT_EQ(aId_FuncTbl[DMA_ROW_COUNT].pItems, nullptr) << "the index ends with a row without table";
     EXPECT_EQ(PrtDataTblUpgrade[0].wDdmId, 0) << "only its end row";
 
@@ -95,7 +95,7 @@ TEST_F(CatalogTest, RowsLieAtTheirStoredOffsets) {
         {1376, 0, BL, 0, 1548, 0},   {1793, 1, W, 0, 0, 0},        {1799, 1, STR, 0, 512, 522},
         {1818, 1, STR, 0, 1300, 42}, {1828, 1, L, 0, 2064, 0},     {1833, 1, STR, 0, 2894, 258},
         {1853, 1, W, 0, 3190, 0},    {1854, 1, STR, 0, 3196, 2},   {1858, 1, STR, 0, 3732, 58},
-        {1860, 1, W, 0, 3792, 0},    {4128, 2, BL, 0, 8, 0},       {4355, 2, B, 0, 3050, 0},
+        {1860, 1, W, 0, 3792, 0},    {1861, 1, W, 0, 3794, 0},    {4128, 2, BL, 0, 8, 0},       {4355, 2, B, 0, 3050, 0},
         {4358, 2, B, 0, 4430, 0},    {4640, 2, BL, 0, 2988, 0},    {5121, 2, STR, 0, 18, 66},
         {5137, 2, W, 0, 1188, 0},    {5154, 2, B, 0, 3032, 0},     {5161, 2, STR, 0, 3120, 34},
         {5163, 2, B, 0, 3844, 0},    {5173, 2, BL, 0, 4000, 0},    {5185, 2, STR, 0, 4394, 34},
@@ -143,7 +143,7 @@ TEST_F(CatalogTest, RegularGroupsFollowTheirFormulas) {
 }
 
 TEST_F(CatalogTest, IdsOutsideTheTablesFail) {
-    for (WORD id : {0, 26, 256, 465, 1280, 1377, 1792, 1861, 4096, 4359, 4608, 4641, 5120, 5186, 5632, 8212, 0xFFFF}) {
+    for (WORD id : {0, 26, 256, 465, 1280, 1377, 1792, 1862, 4096, 4359, 4608, 4641, 5120, 5186, 5632, 8212, 0xFFFF}) {
         const DMA_ITEM* item = reinterpret_cast<const DMA_ITEM*>(&kPoison);
         EXPECT_EQ(dma_LookupItem(id, nullptr, &item), DMA_ERR_NORANGE) << id << " lies in no range";
         EXPECT_EQ(item, reinterpret_cast<const DMA_ITEM*>(&kPoison)) << "no output on failure";

@@ -7,6 +7,7 @@
 #include "pjl_reader.h"
 #include "pxl_interpreter.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -168,7 +169,7 @@ TEST_F(JobTest, OnePageJobInFull) {
     std::vector<BYTE> dm = Devmode(model, [&](PDEV* p) { UsePaperSize(p, 9); });
     std::string bytes = Print(dm, 1);
     Job job = Read(bytes);
-    EXPECT_EQ(job.headTexts(), (std::vector<std::string>{mrltest::pjl::kUel})) << "the bare dialect";
+    EXPECT_EQ(job.headTexts().front(), mrltest::pjl::kUel);
     EXPECT_EQ(job.xl.header.comment, "VEVOD2-0.0.0,WINNT-5.1,MRL2DRV-2.4.3.4");
     EXPECT_EQ(job.xl.names(),
               (std::vector<std::string>{"BeginSession", "OpenDataSource", "Comment", "Comment", "BeginPage", "Comment",
@@ -322,6 +323,89 @@ TEST_F(JobTest, CoverSheetFromTheCoverTray) {
         EXPECT_NE(job.xl.find("BeginPage", 0)->get("MediaSource").num(), job.xl.find("BeginPage", 1)->get("MediaSource").num())
             << "the cover from the cover tray";
         ExpectRenders(bytes, 3);
+    }
+}
+
+// The job-control lines of whole jobs on both models, by settings: the head
+// from the description's command list and the settings, the stream header,
+// the job-information comment and the end of job; every job decodes whole
+// and is drawn by the interpreter.
+TEST_F(JobTest, JobControlLinesOfBothModels) {
+    struct Case {
+        const char* what;
+        const char16_t* model;
+        const char16_t* user;
+        std::function<void(PDEV*)> edit;
+        std::vector<std::string> head; // after the universal exit
+    } cases[] = {
+        {"colour, defaults", MRLTEST_COLOR_MODEL, u"tester", [](PDEV*) {},
+         {"@PJL SET JOBATTR=\"@LUNA=tester\"", "@PJL SET JOBATTR=\"@JOCO=1\"",
+          "@PJL SET JOBATTR=\"@JOAU=3,1,0:tester\"", "@PJL SET JOBATTR=\"@DUPX=OFF\"", "@PJL SET RENDERMODE=COLOR",
+          "@PJL SET RESOLUTION=600", "@PJL SET JOBATTR=\"@OTRY=MAIN\""}},
+        {"colour, copies, duplex, stapling, grey, 1200 dpi, toner save", MRLTEST_COLOR_MODEL, u"tester",
+         [this](PDEV* p) {
+             SetItem(p, DDM_COPIES, 3);
+             SetItem(p, DDM_DUPLEX, 2);
+             SetItem(p, DDM_STAPLE_POSITION, 1);
+             SetItem(p, DDM_COLORMODE, 1);
+             SetItem(p, DDM_QUALITY_AND_YRES, 0x04b004b0);
+             SetItem(p, DDM_TONER_SAVE, 1);
+         },
+         {"@PJL SET JOBATTR=\"@LUNA=tester\"", "@PJL SET JOBATTR=\"@JOCO=3\"",
+          "@PJL SET JOBATTR=\"@JOAU=3,1,0:tester\"", "@PJL SET JOBATTR=\"@DUPX=LONG\"",
+          "@PJL SET RENDERMODE=GRAYSCALE", "@PJL SET RESOLUTION=1200", "@PJL SET JOBATTR=\"@STPL=TOPLEFT\"",
+          "@PJL SET JOBATTR=\"@OTRY=MAIN\"", "@PJL SET JOBATTR=\"@TNSV=ON\""}},
+        // A login name outside the characters of a login attribute goes out as
+        // the unknown user; the library spells the owner its own way.
+        {"colour, secure print with the document's name, a non-ASCII login", MRLTEST_COLOR_MODEL, u"J\u00fcrgen",
+         [this](PDEV* p) {
+             SetItem(p, DDM_JOB_TYPE, 1);
+             SetItem(p, DDM_SECURE_DOCNAME_KIND, 1);
+         },
+         {"@PJL SET JOBATTR=\"@LUNA=UnknownUser\"", "@PJL SET JOBATTR=\"@JOCO=1\"",
+          "@PJL SET JOBATTR=\"@JOAU=3,1,0:J\xfc" "rgen\"", "@PJL SET JOBATTR=\"@DUPX=OFF\"", "@PJL SET RENDERMODE=COLOR",
+          "@PJL SET RESOLUTION=600", "@PJL SET JOBATTR=\"@OTRY=MAIN\"", "@PJL SET JOBATTR=\"@SCDN=Job test\""}},
+        {"mono, defaults", MRLTEST_MONO_MODEL, u"tester", [](PDEV*) {},
+         {"@LUNA=tester", "@JOCO=1", "@JOAU=3,1,0:tester", "@DUPX=OFF", "@RESO=600", "@TNSV=OFF"}},
+        {"mono, copies, 1200 dpi, toner save, secure print", MRLTEST_MONO_MODEL, u"tester",
+         [this](PDEV* p) {
+             SetItem(p, DDM_COPIES, 2);
+             SetItem(p, DDM_QUALITY_AND_YRES, 0x04b004b0);
+             SetItem(p, DDM_TONER_SAVE, 1);
+             SetItem(p, DDM_JOB_TYPE, 1);
+             SetItem(p, DDM_SECURE_DOCNAME_KIND, 1);
+         },
+         {"@LUNA=tester", "@JOCO=2", "@JOAU=3,1,0:tester", "@DUPX=OFF", "@RESO=1200", "@TNSV=ON", "@SCDN=Job test"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        plat_SetUserName(c.user);
+        PDEV* model = MakePdev(c.model);
+        ASSERT_NE(model, nullptr);
+        std::vector<BYTE> dm = Devmode(model, [&](PDEV* p) {
+            UsePaperSize(p, 9);
+            c.edit(p);
+        });
+        std::string bytes = Print(dm, 2);
+        Job job = Read(bytes);
+        std::vector<std::string> head = job.headTexts();
+        ASSERT_FALSE(head.empty());
+        EXPECT_EQ(head.front(), mrltest::pjl::kUel);
+        head.erase(head.begin());
+        EXPECT_EQ(head, c.head);
+        std::vector<std::string> tail = job.tailTexts();
+        ASSERT_GE(tail.size(), 2u);
+        EXPECT_EQ(tail.front(), mrltest::pjl::kUel);
+        if (std::u16string(c.model) == MRLTEST_MONO_MODEL) {
+            EXPECT_EQ(tail, (std::vector<std::string>{mrltest::pjl::kUel, "@EOJO"})) << "no comment";
+        } else {
+            EXPECT_EQ(tail.back(), "@PJL EOJ");
+            EXPECT_EQ(tail[1], "@PJL COMMENT VQJOBINFO VERSION=1.0.0");
+            EXPECT_EQ(std::count(tail.begin(), tail.end(),
+                                 "@PJL COMMENT VQJOBINFO PAGEINFO=SIZE[210.0X297.0]:MODE[MONOCHROME]:INTRAY[0]"),
+                      2);
+        }
+        ExpectRenders(bytes, 2);
     }
 }
 
