@@ -49,18 +49,6 @@ template <class T> T Read(const void* p) {
     return v;
 }
 
-// Exact equality of two texts, read by bytes: a text of the private part may
-// sit at an odd offset.
-bool SameText(LPCWSTR a, LPCWSTR b) {
-    const BYTE* p = reinterpret_cast<const BYTE*>(a);
-    const BYTE* q = reinterpret_cast<const BYTE*>(b);
-    for (;; p += 2, q += 2) {
-        WORD x = Read<WORD>(p), y = Read<WORD>(q);
-        if (x != y) return false;
-        if (!x) return true;
-    }
-}
-
 } // namespace
 
 WORD cnstUtil_ValueBytes(WORD type) {
@@ -95,7 +83,7 @@ WORD cnstUtil_CompareDevmodeValue(BYTE op, WORD typeA, const void* a, WORD typeB
     case DDMTYPE_STRING: {
         LPCWSTR textA = Read<LPCWSTR>(a), textB = Read<LPCWSTR>(b);
         if (!textA || !textB) return CNST_NOTHING;
-        return EqualityOnly(op, SameText(textA, textB));
+        return EqualityOnly(op, cnstUtil_SameText(textA, textB));
     }
     default: return CNST_NOT_COMPARABLE;
     }
@@ -123,4 +111,14 @@ WORD cnstUtil_IsDevmodeUpdated(const ConstSettings* settings, const ConstValue* 
     WORD r = cnstUtil_CompareDevmodeValue(CNST_OP_EQUAL, value->type, value->value, type, &current);
     if (r == CNST_TRUE || r == CNST_FALSE) return r;
     return CNST_ERR_ARGS;
+}
+
+bool cnstUtil_SameText(LPCWSTR a, LPCWSTR b) {
+    const BYTE* p = reinterpret_cast<const BYTE*>(a);
+    const BYTE* q = reinterpret_cast<const BYTE*>(b);
+    for (;; p += 2, q += 2) {
+        WORD x = Read<WORD>(p), y = Read<WORD>(q);
+        if (x != y) return false;
+        if (!x) return true;
+    }
 }

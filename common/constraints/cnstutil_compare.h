@@ -41,3 +41,7 @@ WORD cnstUtil_ReadCurrentValue(const ConstSettings* settings, WORD ddmId, WORD* 
 // current value equals it, CNST_FALSE when it differs, CNST_ERR_ARGS when
 // the item cannot be read, there is no value, or the two cannot be compared.
 WORD cnstUtil_IsDevmodeUpdated(const ConstSettings* settings, const ConstValue* value);
+
+// Exact equality of two wide texts, read by bytes: a text of the private part
+// may sit at an odd offset.
+bool cnstUtil_SameText(LPCWSTR a, LPCWSTR b);

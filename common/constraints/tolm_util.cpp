@@ -5,6 +5,7 @@
 // decide what goes out.
 #include "tolm_util.h"
 
+#include "cnstutil_compare.h"
 #include "cp_convert.h"
 #include "ddd_api.h"
 #include "ddm_access.h"
@@ -83,18 +84,6 @@ WORD ReadItem(WORD id, const TolmParam* param, WORD* type, DWORD* size, DWORD_PT
     return r;
 }
 
-// Exact equality of two wide texts, read by bytes: a text of the private
-// part may sit at an odd offset.
-bool SameText(LPCWSTR a, LPCWSTR b) {
-    const BYTE* p = reinterpret_cast<const BYTE*>(a);
-    const BYTE* q = reinterpret_cast<const BYTE*>(b);
-    for (;; p += 2, q += 2) {
-        WORD x = ReadAs<WORD>(p), y = ReadAs<WORD>(q);
-        if (x != y) return false;
-        if (!x) return true;
-    }
-}
-
 template <class T> bool Compare(BYTE op, T current, T reference) {
     switch (op) {
     case kOpNotEqual: return current != reference;
@@ -128,7 +117,7 @@ int EvaluateCondition(const DddCondition& condition, const TolmParam* param) {
         if (item.op != kOpEqual && item.op != kOpNotEqual) return TOLM_ERR_OPERATOR_TYPE;
         bool equal = type == DDMTYPE_BOOL
                          ? (DWORD)current == ReadAs<DWORD>(reference.data)
-                         : SameText(reinterpret_cast<LPCWSTR>(current), static_cast<LPCWSTR>(reference.data));
+                         : cnstUtil_SameText(reinterpret_cast<LPCWSTR>(current), static_cast<LPCWSTR>(reference.data));
         return (item.op == kOpEqual) == equal ? 1 : 0;
     }
     case DDMTYPE_SHORT: return Compare<LONG>(item.op, (SHORT)current, ReadAs<SHORT>(reference.data));

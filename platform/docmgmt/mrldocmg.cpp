@@ -56,12 +56,14 @@ std::string Codes(WORD kind, WORD layout, WORD bin) {
     return codes;
 }
 
-// The answer of one call: the text within the capacity, or failure.
+// The answer of one call: the text, cut to the capacity with its NUL, or failure.
 BOOL Answer(const char* exportName, const std::string& value, LPSTR text, DWORD* size, WORD* status) {
-    bool ok = text && size && !Fails(exportName) && value.size() + 1 <= *size;
+    bool ok = text && size && *size > 0 && !Fails(exportName);
     if (ok) {
-        memcpy(text, value.c_str(), value.size() + 1);
-        *size = (DWORD)value.size();
+        size_t length = value.size() < *size - 1 ? value.size() : *size - 1;
+        memcpy(text, value.data(), length);
+        text[length] = 0;
+        *size = (DWORD)length;
     }
     if (status) *status = ok ? 0 : 1;
     return ok ? TRUE : FALSE;
