@@ -189,6 +189,8 @@ FanuStatus BuildGroups(const BYTE* entry, const EntryTexts& t, char* line, int* 
 
     FanuStatus s;
     if (ReadU16(entry + FAXE_KIND) == 1) {
+        // The speed-dial text stands between apostrophes: one inside would end it.
+        if (strchr(destination.text, '\'')) return kFanuFailed;
         s = AddGroup(0, line, length, "'%s'", destination.text);
         if (s == kFanuTooLong) return kFanuFailed; // a speed-dial text too long is no line at all
     } else {

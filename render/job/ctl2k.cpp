@@ -98,7 +98,14 @@ void ReadString(TRVDEVMODE* dm, PrinterData* pd, WORD id, LPWSTR out, int chars)
     DWORD size = 0;
     DWORD_PTR value = 0;
     if (ddm_GetValue(id, dm, pd, &type, &size, &value) != DMA_OK || type != DDMTYPE_STRING || !value) return;
-    lstrcpynW(out, (LPCWSTR)value, chars);
+    // Never past the item's field, whose text may lack its NUL.
+    int field = (int)(size / sizeof(WCHAR));
+    int n = 0;
+    for (const BYTE* p = (const BYTE*)value; n < field && n < chars - 1; ++n, p += sizeof(WCHAR)) {
+        memcpy(&out[n], p, sizeof(WCHAR));
+        if (!out[n]) break;
+    }
+    out[n < chars ? n : chars - 1] = 0;
 }
 
 DWORD ReadNumber(TRVDEVMODE* dm, PrinterData* pd, WORD id) {
@@ -115,7 +122,7 @@ DWORD ReadNumber(TRVDEVMODE* dm, PrinterData* pd, WORD id) {
 
 // The booklet surface count of a deferred header. The count is known only
 // from the stored pages of a booklet, which this renderer does not keep yet:
-// 0 leaves the placeholder blank.
+// 0, not known, leaves the placeholder blank.
 WORD BookletSurfaces(PDEV*) { return 0; }
 
 // A fax job with the fax kit installed: its fax command file takes part.
@@ -261,10 +268,11 @@ bool ReceivedSlot(HGLOBAL block, int destination, ReceivedHeader* out) {
 int SendReceivedHeader(PDEV* pdev, int destination) {
     ReceivedHeader slot;
     if (!ReceivedSlot(pdev->tolmHeader, destination, &slot)) return -1;
-    if (pdev->jobInfo.headerAtJobEnd && slot.bktpOffset != 0) {
+    WORD surfaces = pdev->jobInfo.headerAtJobEnd ? BookletSurfaces(pdev) : 0;
+    if (surfaces > 0 && slot.bktpOffset != 0) {
         if (slot.bktpOffset >= slot.length ||
-            !tolm_overwriteTOLMCommandsBKTP(pdev->mainDdd, pdev->companionDdd, BookletSurfaces(pdev),
-                                            slot.bktpOffset, (LPSTR)slot.bytes, slot.length))
+            !tolm_overwriteTOLMCommandsBKTP(pdev->mainDdd, pdev->companionDdd, surfaces, slot.bktpOffset,
+                                            (LPSTR)slot.bytes, slot.length))
             return -1;
     }
     return PutText(pdev, (const char*)slot.bytes, slot.length);
@@ -329,7 +337,7 @@ int SendTrailer(PDEV* pdev) {
     }
     int n = tolm_getTOLMCommandsUniversalExit(text, sizeof text);
     if (n < 0 || PutText(pdev, text, (size_t)n) != 0) return -1;
-    if (pdev->jobInfoList && SendComment(pdev) != 0) return -1;
+    if (SendComment(pdev) != 0) return -1;
     n = tolm_getTOLMCommandsEndOfJob(ddd, ddd2, text, sizeof text);
     return n < 0 ? -1 : PutText(pdev, text, (size_t)n);
 }

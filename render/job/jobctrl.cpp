@@ -383,6 +383,8 @@ int jobCtrl_StartDoc(PDEV* pdev, LPCWSTR docName, LPCWSTR outputFile) {
     };
     copyName(ji.documentName, (int)(sizeof ji.documentName / sizeof(WCHAR)), docName);
     copyName(ji.outputFileName, (int)(sizeof ji.outputFileName / sizeof(WCHAR)), outputFile);
+    // A list an aborted job left behind holds that job's pages.
+    tolmcmnt_endTOLMComment(pdev);
     if (!pdev->printerObject || tolmcmnt_initTOLMComment(pdev) != 0 ||
         jobOutput_open(pdev, ji.printer, ji.outputFileName, ji.documentName, ji.outputMode) != 0)
         jobCtrl_AbortDoc(pdev);

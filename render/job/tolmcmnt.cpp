@@ -7,7 +7,6 @@
 #include "vqlib.h"
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -36,13 +35,6 @@ int PageColorMode(const PDEV* pdev) {
     if (ji.colorMode != 0) return IJ_COLOR_UNKNOWN;
     if (pc.pageKind == 1) return IJ_COLOR_MONOCHROME;
     return pc.pageColorMode == 2 ? IJ_COLOR_COLOR : IJ_COLOR_MONOCHROME;
-}
-
-// The few-colour count of the page: the u16 after the record's enabled flag.
-int PageColors(const PDEV* pdev) {
-    WORD count;
-    memcpy(&count, pdev->pageCtrl.fewColorInfo + 4, sizeof count);
-    return count;
 }
 
 DWORD TrayCode(SHORT tray) {
@@ -87,7 +79,7 @@ int tolmcmnt_setPageInfo(PDEV* pdev) {
     SetPaperSize(list, pdev->layoutInfo.outputPaper);
     int mode = PageColorMode(pdev);
     IJ_lSetColorMode(list, mode);
-    IJ_lSetColors(list, pdev->jobInfo.fewColorCounting && mode == IJ_COLOR_COLOR ? PageColors(pdev) : 0);
+    IJ_lSetColors(list, pdev->jobInfo.fewColorCounting && mode == IJ_COLOR_COLOR ? pdev->pageCtrl.fewColorCount : 0);
     IJ_lSetInTray(list, TrayCode(pdev->pageCtrl.pageTray));
     return 0;
 }

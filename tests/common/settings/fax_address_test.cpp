@@ -296,8 +296,12 @@ TEST_F(FaxAddressTest, TextsThatWouldBreakTheLineAreRefused) {
         EXPECT_EQ(needed, 0);
         EXPECT_EQ(Line(Entry({0, u"1", 1}), prefix), "@FANU=811{20}{30}\r\n") << (int)c;
     }
-    // Apostrophes, commas and other printable marks stay.
-    EXPECT_EQ(Line(Recipient{0, u"(03) 1234-5678 *#"}), "@FANU=(03) 1234-5678 *#{20}{30}\r\n");
+    // Apostrophes, commas and other printable marks stay in a dialled number;
+    // in a speed-dial text an apostrophe would end its quoting.
+    EXPECT_EQ(Line(Recipient{0, u"(03) 1234-5678 *#'"}), "@FANU=(03) 1234-5678 *#'{20}{30}\r\n");
+    int needed = (int)kPoison;
+    EXPECT_EQ(Line(Recipient{1, u"Sales'{99}"}, &needed), "");
+    EXPECT_EQ(needed, 0);
 }
 
 // The bytes of a double-byte character are one character: a trail byte equal

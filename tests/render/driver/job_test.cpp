@@ -303,6 +303,39 @@ TEST_F(JobTest, AnAbortedDocumentSendsNothing) {
     EXPECT_EQ(EndSpoolerDoc(), "") << "the job's output is dropped";
 }
 
+// A job after an aborted one on the same PDEV describes its own pages only.
+TEST_F(JobTest, TheJobAfterAnAbortedOneCountsItsOwnPages) {
+    PDEV* model = MakePdev(MRLTEST_COLOR_MODEL);
+    ASSERT_NE(model, nullptr);
+    std::vector<BYTE> dm = Devmode(model, [&](PDEV* p) { UsePaperSize(p, 9); });
+    Document d = Open(dm);
+    ASSERT_NE(d.so, nullptr);
+    DWORD first = StartSpoolerDoc();
+    ASSERT_TRUE(StartDoc(d, first));
+    for (int page = 0; page < 2; ++page) {
+        ASSERT_TRUE(StartPage(d));
+        ASSERT_TRUE(SendPage(d));
+    }
+    EXPECT_TRUE(Fn<PFN_DrvEndDoc>(INDEX_DrvEndDoc)(d.so, ED_ABORTDOC));
+    EndSpoolerDoc();
+
+    DWORD second = StartSpoolerDoc();
+    ASSERT_TRUE(StartDoc(d, second));
+    ASSERT_TRUE(StartPage(d));
+    ASSERT_TRUE(SendPage(d));
+    EXPECT_TRUE(Fn<PFN_DrvEndDoc>(INDEX_DrvEndDoc)(d.so, 0));
+    Close(d);
+    std::string bytes = EndSpoolerDoc();
+    std::vector<std::string> tail = Read(bytes).tailTexts();
+    auto count = [&](const std::string& start) {
+        return std::count_if(tail.begin(), tail.end(),
+                             [&](const std::string& line) { return line.compare(0, start.size(), start) == 0; });
+    };
+    EXPECT_EQ(count("@PJL COMMENT VQJOBINFO PAGEINFO="), 1);
+    EXPECT_EQ(count("@PJL COMMENT VQJOBINFO PHYSICALPAGES=1"), 1);
+    ExpectRenders(bytes, 1);
+}
+
 TEST_F(JobTest, CoverSheetFromTheCoverTray) {
     PDEV* model = MakePdev(MRLTEST_COLOR_MODEL);
     ASSERT_NE(model, nullptr);

@@ -118,7 +118,7 @@ TEST_F(TolmCommentTest, PageFields) {
         pdev_->jobInfo.colorMode = c.colorMode;
         pdev_->jobInfo.fewColorCounting = c.counting;
         pdev_->pageCtrl.pageColorMode = c.pageColor;
-        memcpy(pdev_->pageCtrl.fewColorInfo + 4, &c.colors, sizeof c.colors);
+        pdev_->pageCtrl.fewColorCount = (SHORT)c.colors;
         Page(c.tray, c.width, c.length, c.paperId);
         EXPECT_EQ(Matching("PAGEINFO="), (std::vector<std::string>{c.line}));
     }
