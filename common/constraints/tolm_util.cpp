@@ -41,18 +41,8 @@ enum : BYTE {
 bool IsOperator(BYTE op) { return op != 0 && op != 9 && op <= 12; }
 
 // The bytes a value of the type must have; 0 for types without a fixed size.
-DWORD FixedSize(WORD type) {
-    switch (type) {
-    case DDMTYPE_BOOL:
-    case DDMTYPE_LONG:
-    case DDMTYPE_DWORD:
-    case DDMTYPE_FONTFIELD: return 4;
-    case DDMTYPE_SHORT:
-    case DDMTYPE_WORD: return 2;
-    case DDMTYPE_BYTE: return 1;
-    default: return 0;
-    }
-}
+DWORD FixedSize(WORD type) { return type == DDMTYPE_STRING ? 0 : cnstUtil_ValueBytes(type); }
+
 
 template <class T> T ReadAs(const void* p) {
     T v;
