@@ -123,3 +123,13 @@ WINBASEAPI BOOL plat_GetLastMessageBox(LPWSTR text, DWORD cchText, LPWSTR captio
 WINBASEAPI DWORD plat_GetGlobalBlockCount(void);
 // The name of an ERROR_* code ("ERROR_MORE_DATA"), or "ERROR_<number>".
 WINBASEAPI const char* plat_ErrorName(DWORD error);
+
+// ---------------------------------------------------------------- printer device contexts
+// A device context for tests of a user-interface library's document events:
+// no printer or driver behind it; ExtEscape on it calls `escape` with the
+// context pointer, and DeleteDC frees it. NULL when out of memory.
+typedef int (*PLAT_ESCAPE_FN)(void* context, int code, int cbIn, const void* in, int cbOut, void* out);
+WINBASEAPI HDC plat_GdiCreateEscapeDC(PLAT_ESCAPE_FN escape, void* context);
+// The document events a device context sent since it was created, in order:
+// their codes into `events` (up to `max`); the number sent.
+WINBASEAPI DWORD plat_GdiGetEventLog(HDC hdc, int* events, DWORD max);
