@@ -36,7 +36,8 @@ WINBASEAPI BOOL plat_MountHostDirectory(LPCWSTR winDir, const char* hostDir);
 // ---------------------------------------------------------------- machine settings
 // Back to the defaults: ANSI code page 1252, OEM 437, Windows 5.1 build 2600
 // "Service Pack 2", locale 0x0409 (country 1, measure 1, date order 0), the
-// process user's name, administrator rights, the real clock, no faults.
+// process user's name, administrator rights, the real clock, no faults, no
+// windows.
 WINBASEAPI void plat_ResetState(void);
 WINBASEAPI BOOL plat_SetAnsiCodePage(UINT codePage);
 WINBASEAPI BOOL plat_SetOemCodePage(UINT codePage);

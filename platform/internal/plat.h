@@ -107,6 +107,8 @@ DWORD PathDenied(std::u16string_view normalisedWinPath);
 
 // Empties the message-box script and record (plat_ResetState).
 void ResetMessageBoxes();
+// Destroys every window (plat_ResetState).
+void ResetWindows();
 
 // Reports for plat_GetDamagedHive / plat_GetLastCaptureFile.
 void NoteDamagedHive(const std::string& hostPath);

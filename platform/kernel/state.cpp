@@ -228,6 +228,7 @@ WINBASEAPI void plat_ResetState(void) {
         St().captureFile.clear();
     }
     ResetMessageBoxes();
+    ResetWindows();
     NotifyUserChange();
 }
 

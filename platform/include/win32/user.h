@@ -1,5 +1,6 @@
 // User-interface services of the stand-in. For now the string formatting and
-// character helpers of user32 and message boxes; windows and dialogs come
+// character helpers of user32, message boxes, and windows as bare records
+// (parent or owner, instance, styles); classes, messages and dialogs come
 // later.
 #pragma once
 
@@ -60,3 +61,33 @@ WINBASEAPI BOOL WINAPI IsCharAlphaNumericW(WCHAR ch);
 WINBASEAPI int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType);
 // The active window of the calling thread; there are no windows yet: NULL.
 WINBASEAPI HWND WINAPI GetActiveWindow(void);
+
+// ---------------------------------------------------------------- windows
+#define WS_OVERLAPPED 0x00000000L
+#define WS_POPUP 0x80000000L
+#define WS_CHILD 0x40000000L
+#define WS_VISIBLE 0x10000000L
+
+#define GWLP_HINSTANCE (-6)
+#define GWL_STYLE (-16)
+#define GWL_EXSTYLE (-20)
+
+// A window is a record of its parent (WS_CHILD) or owner, its instance and its
+// styles; there are no window classes or messages yet, so the class name is
+// not looked up and nothing is sent. A child needs a parent
+// (ERROR_TLW_WITH_WSCHILD); a parent or owner that is no window fails with
+// ERROR_INVALID_WINDOW_HANDLE. An owner given as a child window is its
+// top-level window, as on Windows. Handles fit in 32 bits, are never NULL
+// and are not handed out again.
+WINBASEAPI HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName, DWORD dwStyle,
+                                       int X, int Y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu,
+                                       HINSTANCE hInstance, LPVOID lpParam);
+// Destroys the window, its children and the windows it owns.
+WINBASEAPI BOOL WINAPI DestroyWindow(HWND hWnd);
+WINBASEAPI BOOL WINAPI IsWindow(HWND hWnd);
+// The parent of a child window, the owner of a WS_POPUP window, else NULL
+// (also for a handle that is no window, with ERROR_INVALID_WINDOW_HANDLE).
+WINBASEAPI HWND WINAPI GetParent(HWND hWnd);
+// GWLP_HINSTANCE, GWL_STYLE and GWL_EXSTYLE; 0 with ERROR_INVALID_INDEX for
+// another index.
+WINBASEAPI LONG_PTR WINAPI GetWindowLongPtrW(HWND hWnd, int nIndex);

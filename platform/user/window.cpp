@@ -1,0 +1,140 @@
+// Windows as bare records: the process-wide table of window handles with
+// each window's parent or owner, instance and styles, enough for code that
+// follows a window up to its top-level window and asks whether a window it
+// recorded still lives. No window classes, messages, painting or threads'
+// ownership yet: the class name is not looked up and nothing is sent.
+#include "internal/plat.h"
+
+#include "win32.h"
+
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+struct Window {
+    HWND parent = nullptr; // the parent of a WS_CHILD window
+    HWND owner = nullptr;  // the owner of any other window (a top-level window)
+    HINSTANCE instance = nullptr;
+    DWORD style = 0, exStyle = 0;
+};
+
+struct Windows {
+    std::mutex lock;
+    std::map<HWND, Window> live;
+    // The next handle value: multiples of 4 that fit in 32 bits, from 0x10010,
+    // never handed out twice while the process lives.
+    DWORD next = 0x10010;
+};
+
+Windows& W() {
+    static Windows* windows = new Windows; // outlives every static destructor
+    return *windows;
+}
+
+HWND TopLevelOf(const Windows& w, HWND hwnd) {
+    for (auto it = w.live.find(hwnd); it != w.live.end() && (it->second.style & WS_CHILD);
+         it = w.live.find(it->second.parent))
+        hwnd = it->second.parent;
+    return hwnd;
+}
+
+} // namespace
+
+namespace plat {
+void ResetWindows() {
+    Windows& w = W();
+    std::lock_guard<std::mutex> g(w.lock);
+    w.live.clear();
+}
+} // namespace plat
+
+WINBASEAPI HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR, LPCWSTR, DWORD dwStyle, int, int, int, int,
+                                       HWND hWndParent, HMENU, HINSTANCE hInstance, LPVOID) {
+    PLAT_FAULT_POINT(nullptr);
+    Windows& w = W();
+    std::lock_guard<std::mutex> g(w.lock);
+    if ((dwStyle & WS_CHILD) && !hWndParent) {
+        SetLastError(ERROR_TLW_WITH_WSCHILD);
+        return nullptr;
+    }
+    if (hWndParent && !w.live.count(hWndParent)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    if (w.next > 0xFFFFFFF0u) { // the handle values are used up
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    Window rec;
+    if (dwStyle & WS_CHILD)
+        rec.parent = hWndParent;
+    else if (hWndParent)
+        rec.owner = TopLevelOf(w, hWndParent);
+    rec.instance = hInstance;
+    rec.style = dwStyle;
+    rec.exStyle = dwExStyle;
+    HWND hwnd = reinterpret_cast<HWND>((ULONG_PTR)w.next);
+    w.next += 4;
+    w.live[hwnd] = rec;
+    return hwnd;
+}
+
+WINBASEAPI BOOL WINAPI DestroyWindow(HWND hWnd) {
+    PLAT_FAULT_POINT(FALSE);
+    Windows& w = W();
+    std::lock_guard<std::mutex> g(w.lock);
+    if (!w.live.count(hWnd)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    // The window, then every window whose parent or owner is gone.
+    std::vector<HWND> doomed{hWnd};
+    while (!doomed.empty()) {
+        HWND h = doomed.back();
+        doomed.pop_back();
+        if (!w.live.erase(h)) continue;
+        for (const auto& [other, rec] : w.live)
+            if (rec.parent == h || rec.owner == h) doomed.push_back(other);
+    }
+    return TRUE;
+}
+
+WINBASEAPI BOOL WINAPI IsWindow(HWND hWnd) {
+    PLAT_FAULT_POINT(FALSE);
+    Windows& w = W();
+    std::lock_guard<std::mutex> g(w.lock);
+    return hWnd && w.live.count(hWnd) ? TRUE : FALSE;
+}
+
+WINBASEAPI HWND WINAPI GetParent(HWND hWnd) {
+    PLAT_FAULT_POINT(nullptr);
+    Windows& w = W();
+    std::lock_guard<std::mutex> g(w.lock);
+    auto it = w.live.find(hWnd);
+    if (it == w.live.end()) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    if (it->second.style & WS_CHILD) return it->second.parent;
+    if (it->second.style & WS_POPUP) return it->second.owner;
+    return nullptr;
+}
+
+WINBASEAPI LONG_PTR WINAPI GetWindowLongPtrW(HWND hWnd, int nIndex) {
+    PLAT_FAULT_POINT(0);
+    Windows& w = W();
+    std::lock_guard<std::mutex> g(w.lock);
+    auto it = w.live.find(hWnd);
+    if (it == w.live.end()) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    switch (nIndex) {
+    case GWLP_HINSTANCE: return (LONG_PTR)it->second.instance;
+    case GWL_STYLE: return (LONG_PTR)(LONG)it->second.style;
+    case GWL_EXSTYLE: return (LONG_PTR)(LONG)it->second.exStyle;
+    default: SetLastError(ERROR_INVALID_INDEX); return 0;
+    }
+}
