@@ -8,6 +8,8 @@
 //       record of each main file (with its companion beside it)
 //   seed_pack fanu FOLDER                fax address blobs of typical
 //       recipients and one bare entry, in both code pages
+//   seed_pack nondev FOLDER              non-device blobs without and with
+//       a fax list, and with a longer data size
 #include "dddt_decode.h"
 #include "dddt_files.h"
 #include "dma_api.h"
@@ -161,9 +163,8 @@ Bytes FanuEntryBytes(const FanuEntry& e) {
     return b;
 }
 
-// Inputs of fuzz_fanu: flags, a second buffer size, the prefix settings
-// ("0" flagged, "81" not), then a blob of typical recipients or one entry.
-int Fanu(const std::string& folder) {
+// A fax address blob of typical recipients.
+Bytes FanuBlob() {
     static const FanuEntry kEntries[] = {
         {0, "0312345678", 0, 0, 0, 0, "", 0, 0, "", "", ""},
         {1, "012", 0, 0, 0, 0, "", 0, 0, "", "", ""},
@@ -172,11 +173,6 @@ int Fanu(const std::string& folder) {
         {0, "5551234", 0, 0, 1, 7, "1234", 0, 0, "", "", ""},
         {0, "5551234", 0, 0, 0, 0, "", 0, 0, "", "1234#", "0000"},
     };
-    Bytes prefix(FAX_PREFIX_BYTES, 0);
-    PutU16(prefix, 0, 1);
-    PutText(prefix, 4, 6, "0");
-    PutU16(prefix, 16, 1);
-    PutText(prefix, 18, 6, "81");
     Bytes blob(FAX_ADDRESS_HEADER_BYTES, 0);
     PutText(blob, FAXH_MAGIC, 8, "TLVN001");
     PutU16(blob, FAXH_COUNT, sizeof kEntries / sizeof kEntries[0]);
@@ -185,6 +181,18 @@ int Fanu(const std::string& folder) {
         Bytes entry = FanuEntryBytes(e);
         blob.insert(blob.end(), entry.begin(), entry.end());
     }
+    return blob;
+}
+
+// Inputs of fuzz_fanu: flags, a second buffer size, the prefix settings
+// ("0" flagged, "81" not), then a blob of typical recipients or one entry.
+int Fanu(const std::string& folder) {
+    Bytes prefix(FAX_PREFIX_BYTES, 0);
+    PutU16(prefix, 0, 1);
+    PutText(prefix, 4, 6, "0");
+    PutU16(prefix, 16, 1);
+    PutText(prefix, 18, 6, "81");
+    Bytes blob = FanuBlob();
     struct Seed {
         const char* name;
         unsigned flags, extra;
@@ -205,6 +213,34 @@ int Fanu(const std::string& folder) {
     return 0;
 }
 
+// Inputs of fuzz_nondev: flags (bit 0: ask for the fax list), then a
+// non-device blob without fax list, with the typical recipients' list, and
+// with a data size of 4,000.
+int NonDev(const std::string& folder) {
+    struct Seed {
+        const char* name;
+        unsigned flags;
+        uint32_t dataSize;
+        bool fax;
+    } seeds[] = {{"nondev-plain", 0, 3800, false}, {"nondev-fax", 1, 3800, true}, {"nondev-long", 0, 4000, false}};
+    for (const Seed& s : seeds) {
+        Bytes input;
+        U8(input, s.flags);
+        Bytes head(16, 0);
+        PutText(head, 0, 8, "NDEV001");
+        input.insert(input.end(), head.begin(), head.end());
+        U32(input, 0x5011);
+        U32(input, s.dataSize);
+        for (uint32_t i = 0; i < s.dataSize; ++i) U8(input, (i * 7) & 0xFF);
+        if (s.fax) {
+            Bytes blob = FanuBlob();
+            input.insert(input.end(), blob.begin(), blob.end());
+        }
+        if (!WriteHostFile(folder + "/" + s.name, input)) return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -212,8 +248,9 @@ int main(int argc, char** argv) {
     if (argc == 3 && strcmp(argv[1], "dma") == 0) return Dma(argv[2]);
     if (argc >= 4 && strcmp(argv[1], "qfm") == 0) return Qfm(argc, argv);
     if (argc == 3 && strcmp(argv[1], "fanu") == 0) return Fanu(argv[2]);
+    if (argc == 3 && strcmp(argv[1], "nondev") == 0) return NonDev(argv[2]);
     fprintf(stderr,
             "usage: seed_pack parts OUT PREFIX PART... | seed_pack dma FOLDER | seed_pack qfm FOLDER MAIN... | "
-            "seed_pack fanu FOLDER\n");
+            "seed_pack fanu FOLDER | seed_pack nondev FOLDER\n");
     return 1;
 }
