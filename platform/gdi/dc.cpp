@@ -180,10 +180,9 @@ bool LoadDriverLibraries(DcRecord& dc) {
     return dc.rendererModule != nullptr;
 }
 
-// DrvEnablePDEV, the engine's device told the PDEV, DrvCompletePDEV,
-// DrvEnableSurface and the surface locked. False with the driver's error;
-// what was made stays in the record for DisableDevice.
-bool EnableDevice(DcRecord& dc, DEVMODEW* dm) {
+// DrvEnablePDEV on a new engine device, which is told the PDEV. False with
+// the driver's error; what was made stays in the record for DisableDevice.
+bool EnableNewPdev(DcRecord& dc, DEVMODEW* dm) {
     dc.hdev = plat_EngCreateDevice();
     if (!dc.hdev) return false;
     SetLastError(ERROR_SUCCESS);
@@ -192,11 +191,23 @@ bool EnableDevice(DcRecord& dc, DEVMODEW* dm) {
         sizeof dc.devinfo, &dc.devinfo, dc.hdev, const_cast<LPWSTR>(dc.device.c_str()), dc.printer);
     if (!dc.pdev) return false;
     plat_EngSetDevicePdev(dc.hdev, dc.pdev);
-    Driver<PFN_DrvCompletePDEV>(dc, INDEX_DrvCompletePDEV)(dc.pdev, dc.hdev);
+    return true;
+}
+
+// DrvEnableSurface and the surface locked.
+bool EnableSurface(DcRecord& dc) {
+    SetLastError(ERROR_SUCCESS);
     dc.surface = Driver<PFN_DrvEnableSurface>(dc, INDEX_DrvEnableSurface)(dc.pdev);
     if (!dc.surface) return false;
     dc.so = EngLockSurface(dc.surface);
     return dc.so != nullptr;
+}
+
+// A new context's device: the PDEV, DrvCompletePDEV, the surface.
+bool EnableDevice(DcRecord& dc, DEVMODEW* dm) {
+    if (!EnableNewPdev(dc, dm)) return false;
+    Driver<PFN_DrvCompletePDEV>(dc, INDEX_DrvCompletePDEV)(dc.pdev, dc.hdev);
+    return EnableSurface(dc);
 }
 
 // The surface unlocked and disabled, the PDEV disabled, the engine's device
@@ -355,13 +366,86 @@ WINBASEAPI HDC WINAPI CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR 
     return hdc;
 }
 
-// The device goes first, then the library hears DELETEDC, then both
-// libraries are freed and the printer closed.
+// Outside a page only. RESETDCPRE may refuse or hand back a DEVMODE of the
+// library's own; a new PDEV is made from it (or from the application's),
+// DrvResetPDEV moves what the old one holds, the surface is swapped, the old
+// PDEV goes, and inside a document DrvStartDoc tells the new one (with no
+// name and job 0, as the engine does after a reset). RESETDCPOST always
+// follows a RESETDCPRE that did not refuse, so the library can free its
+// DEVMODE. A reset that fails before the surfaces are swapped leaves the
+// context as it was; one whose new surface cannot be made keeps the old PDEV
+// on its surface again, or on none.
+WINBASEAPI HDC WINAPI ResetDCW(HDC hdc, const DEVMODEW* lpdm) {
+    PLAT_FAULT_POINT(nullptr);
+    std::shared_ptr<DcRecord> dc = FindPrinterDc(hdc);
+    if (!dc) return nullptr;
+    std::vector<BYTE> devmode;
+    if (!lpdm || dc->state == DocState::Page || !dc->so || !CopyDevmode(lpdm, devmode)) {
+        SetLastError(dc->so ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    DEVMODEW* asked = const_cast<DEVMODEW*>(lpdm);
+    DEVMODEW* replacement = nullptr; // the library's, freed by it at RESETDCPOST
+    if (Refused(SendEvent(*dc, hdc, DOCUMENTEVENT_RESETDCPRE, sizeof asked, &asked, sizeof replacement,
+                          &replacement))) {
+        SetLastError(ERROR_CANCELLED);
+        return nullptr;
+    }
+    if (replacement) CopyDevmode(replacement, devmode);
+
+    // The new device is made in a record of its own and taken over whole.
+    DcRecord fresh;
+    fresh.renderer = dc->renderer;
+    fresh.printer = dc->printer;
+    fresh.device = dc->device;
+    fresh.port = dc->port;
+    bool ok = EnableNewPdev(fresh, reinterpret_cast<DEVMODEW*>(devmode.data()));
+    auto resetPdev = Driver<PFN_DrvResetPDEV>(*dc, INDEX_DrvResetPDEV);
+    if (ok && resetPdev) ok = resetPdev(dc->pdev, fresh.pdev) != FALSE;
+    DWORD error = GetLastError();
+    if (ok) {
+        Driver<PFN_DrvCompletePDEV>(*dc, INDEX_DrvCompletePDEV)(fresh.pdev, fresh.hdev);
+        EngUnlockSurface(dc->so);
+        dc->so = nullptr;
+        Driver<PFN_DrvDisableSurface>(*dc, INDEX_DrvDisableSurface)(dc->pdev);
+        dc->surface = nullptr;
+        ok = EnableSurface(fresh);
+        error = GetLastError();
+        if (!ok) EnableSurface(*dc); // back to the old surface; failing that the context has none
+    }
+    if (!ok) {
+        DisableDevice(fresh);
+    } else {
+        Driver<PFN_DrvDisablePDEV>(*dc, INDEX_DrvDisablePDEV)(dc->pdev);
+        plat_EngDeleteDevice(dc->hdev);
+        dc->hdev = fresh.hdev;
+        dc->pdev = fresh.pdev;
+        dc->surface = fresh.surface;
+        dc->so = fresh.so;
+        dc->gdi = fresh.gdi;
+        dc->devinfo = fresh.devinfo;
+        if (dc->state != DocState::None) Driver<PFN_DrvStartDoc>(*dc, INDEX_DrvStartDoc)(dc->so, nullptr, 0);
+    }
+    SendEvent(*dc, hdc, DOCUMENTEVENT_RESETDCPOST, sizeof replacement, &replacement, 0, nullptr);
+    if (!ok) {
+        SetLastError(error ? error : ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return hdc;
+}
+
+// A document still open is aborted as AbortDoc aborts it. The device goes
+// first, then the library hears DELETEDC, then both libraries are freed and
+// the printer closed.
 WINBASEAPI BOOL WINAPI DeleteDC(HDC hdc) {
     PLAT_FAULT_POINT(FALSE);
     std::shared_ptr<DcRecord> dc = FindDc(hdc);
     if (!dc) return FALSE;
     if (dc->kind == DcKind::Escape) return RemoveDc(hdc) ? TRUE : FALSE;
+    if (dc->state != DocState::None) {
+        SendEvent(*dc, hdc, DOCUMENTEVENT_ABORTDOC, 0, nullptr, 0, nullptr);
+        AbortJob(*dc);
+    }
     if (!RemoveDc(hdc)) { // deleted meanwhile by another thread
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
@@ -418,4 +502,23 @@ WINBASEAPI DWORD plat_GdiGetEventLog(HDC hdc, int* events, DWORD max) {
     DWORD sent = (DWORD)dc->events.size();
     for (DWORD i = 0; events && i < max && i < sent; ++i) events[i] = dc->events[i];
     return sent;
+}
+
+WINBASEAPI BOOL plat_GdiGetDeviceInfo(HDC hdc, PLAT_GDI_DEVICE* info) {
+    std::shared_ptr<DcRecord> dc = FindPrinterDc(hdc);
+    if (!dc || !dc->so) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (!info) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    memset(info, 0, sizeof *info);
+    info->gdi = dc->gdi;
+    info->devinfo = dc->devinfo;
+    info->surface = dc->so->sizlBitmap;
+    plat_EngSurfaceInfo(dc->surface, nullptr, &info->hooks);
+    info->functions = dc->renderer->count;
+    return TRUE;
 }

@@ -76,6 +76,11 @@ F Driver(const DcRecord& dc, ULONG index) {
 // Sends a document event to the user-interface library and logs it; 0
 // (unsupported) without a DrvDocumentEvent, which sends and logs nothing.
 int SendEvent(DcRecord& dc, HDC hdc, int event, ULONG cbIn, PVOID in, ULONG cbOut, PVOID out);
+// The open document ended as aborted: DrvEndDoc(ED_ABORTDOC) where the
+// context has its surface, the spooler's job dropped. Nothing without a
+// document.
+void AbortJob(DcRecord& dc);
+
 // A library refuses with a negative answer (DOCUMENTEVENT_FAILURE); 0 is
 // "not handled", never a refusal.
 inline bool Refused(int answer) { return answer < 0; }

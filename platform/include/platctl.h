@@ -134,3 +134,15 @@ WINBASEAPI HDC plat_GdiCreateEscapeDC(PLAT_ESCAPE_FN escape, void* context);
 // The document events a device context sent since it was created, in order:
 // their codes into `events` (up to `max`); the number sent.
 WINBASEAPI DWORD plat_GdiGetEventLog(HDC hdc, int* events, DWORD max);
+// What a printer device context's rendering library told the engine when
+// the context was made or last reset, for the host's report.
+typedef struct _PLAT_GDI_DEVICE {
+    GDIINFO gdi;       // as DrvEnablePDEV filled it
+    DEVINFO devinfo;   // likewise
+    SIZEL surface;     // pixels of the device surface
+    FLONG hooks;       // the drawing calls the driver hooked (HOOK_*)
+    ULONG functions;   // entries of the driver's function table
+} PLAT_GDI_DEVICE;
+// FALSE with ERROR_INVALID_HANDLE for anything but a printer context with
+// its surface.
+WINBASEAPI BOOL plat_GdiGetDeviceInfo(HDC hdc, PLAT_GDI_DEVICE* info);

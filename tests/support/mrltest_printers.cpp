@@ -54,8 +54,8 @@ HANDLE InstallTestPrinter(const TestPrinter& printer) {
     driver.cVersion = 3;
     driver.pName = const_cast<LPWSTR>(printer.name.c_str());
     driver.pEnvironment = const_cast<LPWSTR>(u"Windows NT x86");
-    driver.pDriverPath = const_cast<LPWSTR>(u"mrlrender.dll");
-    driver.pConfigFile = const_cast<LPWSTR>(u"mrlprops.dll");
+    driver.pDriverPath = const_cast<LPWSTR>(printer.driverPath.c_str());
+    driver.pConfigFile = const_cast<LPWSTR>(printer.configFile.c_str());
     driver.pDataFile = printer.dataFile.empty() ? nullptr : const_cast<LPWSTR>(printer.dataFile.c_str());
     driver.pDefaultDataType = const_cast<LPWSTR>(u"RAW");
     if (!AddPrinterDriverW(nullptr, 3, (LPBYTE)&driver)) {

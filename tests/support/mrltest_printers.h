@@ -21,8 +21,12 @@ struct TestPrinter {
     // The driver's data file: a bare file name in the driver directory (a
     // sample model, or the name of one of `files`); empty for none.
     std::u16string dataFile;
+    // The driver's rendering and user-interface libraries: bare file names
+    // in the driver directory (the build's, or fixture libraries of `files`).
+    std::u16string driverPath = u"mrlrender.dll";
+    std::u16string configFile = u"mrlprops.dll";
     // Host files linked into the driver directory as they are named (a
-    // fixture model and its companion).
+    // fixture model and its companion, fixture libraries).
     std::vector<std::string> files;
     // The printer's DEVMODE (dmSize + dmDriverExtra bytes are kept); NULL
     // for a printer without one.

@@ -372,7 +372,9 @@ typedef struct _DOCINFOW {
 WINBASEAPI HDC WINAPI CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR pszPort, const DEVMODEW* pdm);
 WINBASEAPI HDC WINAPI ResetDCW(HDC hdc, const DEVMODEW* lpdm);
 WINBASEAPI BOOL WINAPI DeleteDC(HDC hdc);
-// The spooler's job id, or a value of 0 or less on failure.
+// The spooler's job id, or a value of 0 or less on failure; StartDocW and
+// the page and document calls fail with SP_ERROR.
+#define SP_ERROR (-1)
 WINBASEAPI int WINAPI StartDocW(HDC hdc, const DOCINFOW* lpdi);
 WINBASEAPI int WINAPI StartPage(HDC hdc);
 WINBASEAPI int WINAPI EndPage(HDC hdc);
