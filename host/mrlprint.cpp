@@ -1,13 +1,13 @@
 // mrlprint: the program that plays the spooler's and an application's part
 // around the driver package on this machine. "install" sets up a machine root
 // with the sample printers and their printer data; "print" prints through it
-// to a capture file through the rendering library, as the graphics engine
-// drives it.
+// to a capture file as an application prints: a device context of the
+// printer, a document and its pages, through the stand-in's GDI, which runs
+// the driver's document events and rendering library.
 #include "cddd_handle.h"
 #include "cdm_defaults.h"
 #include "cdm_values.h"
 #include "ddm_ids.h"
-#include "engine_run.h"
 #include "ddm_access.h"
 #include "pd_record.h"
 #include "platctl.h"
@@ -328,6 +328,53 @@ bool ApplyOptions(const PrintOptions& o, TRVDEVMODE* dm) {
     return !o.orientation || cdm_ChangeFields(dm, DM_ORIENTATION, 0);
 }
 
+// The steps of printing a document as an application, each with the exit
+// status print answers when it fails.
+enum PrintStep : int {
+    STEP_CREATE_DC = 10, // CreateDCW: the driver's libraries loaded, the renderer's PDEV and surface enabled
+    STEP_START_DOC = 14,
+    STEP_START_PAGE = 15,
+    STEP_END_PAGE = 16,
+    STEP_END_DOC = 17,
+};
+
+int StepFailed(const char* step, int status) {
+    fprintf(stderr, "mrlprint: %s failed: %s\n", step, plat_ErrorName(GetLastError()));
+    return status;
+}
+
+// The application's part: a device context of the printer with the DEVMODE,
+// one document of `pages` pages, the context deleted. An unfinished
+// document is aborted. 0 or the PrintStep that failed.
+int PrintDocument(const char16_t* printerName, const DEVMODEW* dm, LPCWSTR output, int pages) {
+    HDC hdc = CreateDCW(nullptr, printerName, nullptr, dm);
+    if (!hdc) return StepFailed("CreateDCW", STEP_CREATE_DC);
+    PLAT_GDI_DEVICE device;
+    bool known = plat_GdiGetDeviceInfo(hdc, &device) != FALSE;
+    DOCINFOW doc = {sizeof(DOCINFOW), kDocName, output, u"RAW", 0};
+    int status = 0;
+    if (StartDocW(hdc, &doc) <= 0) {
+        status = StepFailed("StartDocW", STEP_START_DOC);
+    } else {
+        for (int page = 0; status == 0 && page < pages; ++page) {
+            if (StartPage(hdc) <= 0)
+                status = StepFailed("StartPage", STEP_START_PAGE);
+            else if (EndPage(hdc) <= 0)
+                status = StepFailed("EndPage", STEP_END_PAGE);
+        }
+        if (status == 0 && EndDoc(hdc) <= 0) status = StepFailed("EndDoc", STEP_END_DOC);
+        if (status != 0) AbortDoc(hdc); // nothing to do when the failed step already ended the job
+    }
+    if (status == 0 && known)
+        printf("mrlprint: the renderer took \"%s\": a %ld x %ld pixel surface at %lu dpi, %lu bits per pixel, %lu "
+               "device fonts, %lu driver functions; %d page%s\n",
+               U8(printerName).c_str(), (long)device.surface.cx, (long)device.surface.cy,
+               (unsigned long)device.gdi.ulAspectX, (unsigned long)device.gdi.cBitsPixel,
+               (unsigned long)device.devinfo.cFonts, (unsigned long)device.functions, pages, pages == 1 ? "" : "s");
+    DeleteDC(hdc);
+    return status;
+}
+
 int Print(const char16_t* printerName, const PrintOptions& options) {
     const char* outputFile = options.output;
     HANDLE printer = nullptr;
@@ -339,7 +386,6 @@ int Print(const char16_t* printerName, const PrintOptions& options) {
         return Fail("opening the printer", err);
     }
     std::vector<WCHAR> output;
-    DOC_INFO_1W doc = {(LPWSTR)kDocName, nullptr, (LPWSTR)u"RAW"};
     if (outputFile) {
         char abs[PATH_MAX];
         std::string path = outputFile;
@@ -349,46 +395,23 @@ int Print(const char16_t* printerName, const PrintOptions& options) {
             ClosePrinter(printer);
             return Fail("naming the output file", GetLastError());
         }
-        doc.pOutputFile = output.data();
     }
+    // The DEVMODE is made with the driver's settings code, which this program
+    // binds for itself; the device context loads the driver's libraries anew.
     DriverSettings settings;
     TRVDEVMODE* dm = (TRVDEVMODE*)GlobalAlloc(GPTR, sizeof(TRVDEVMODE));
-    auto* driver = (DRIVER_INFO_2W*)MyGetPrinterDriver(printer, 2);
-    auto* info = (PRINTER_INFO_2W*)MyGetPrinter(printer, 2);
     int status = 0;
-    if (!dm || !driver || !driver->pDriverPath || !info) {
-        status = Fail("reading the printer's driver", GetLastError());
+    if (!dm) {
+        status = Fail("allocating the DEVMODE", ERROR_NOT_ENOUGH_MEMORY);
     } else if (!settings.Start()) {
         status = Fail("starting the driver's settings library", GetLastError());
     } else if (!PrinterDevmode(printer, printerName, options, dm) || !ApplyOptions(options, dm)) {
         status = Fail("making the printer's DEVMODE", GetLastError());
-    } else {
-        DWORD job = StartDocPrinterW(printer, 1, (LPBYTE)&doc);
-        if (!job) {
-            status = Fail("starting the document", GetLastError());
-        } else {
-            EngineReport report;
-            std::string failure;
-            status = RunRenderer(driver->pDriverPath, printer, printerName, info->pPortName, &dm->dmPublic,
-                                 kDocName, job, options.pages, &report, &failure);
-            if (status) {
-                fprintf(stderr, "mrlprint: %s\n", failure.c_str());
-                AbortPrinter(printer);
-            } else {
-                printf("mrlprint: the renderer took \"%s\": a %ld x %ld pixel surface at %lu dpi, %lu bits per "
-                       "pixel, %lu device fonts, %lu driver functions; %d page%s\n",
-                       U8(printerName).c_str(), (long)report.surface.cx, (long)report.surface.cy,
-                       (unsigned long)report.gdi.ulAspectX, (unsigned long)report.gdi.cBitsPixel,
-                       (unsigned long)report.devinfo.cFonts, (unsigned long)report.functions, options.pages,
-                       options.pages == 1 ? "" : "s");
-                if (!EndDocPrinter(printer)) status = Fail("ending the document", GetLastError());
-            }
-        }
     }
-    if (info) GlobalFree(info);
-    if (driver) GlobalFree(driver);
-    if (dm) GlobalFree(dm);
     ClosePrinter(printer);
+    if (status == 0)
+        status = PrintDocument(printerName, &dm->dmPublic, output.empty() ? nullptr : output.data(), options.pages);
+    if (dm) GlobalFree(dm);
     if (status == 0) {
         WCHAR capture[MAX_PATH * 2];
         char host[PATH_MAX];

@@ -132,6 +132,18 @@ TEST_F(MrlprintTest, PrintsSixPagesInEveryLayout) {
     }
 }
 
+// A step of the application's road that fails is named with its own exit
+// status: without its rendering library the printer's device context cannot
+// be made.
+TEST_F(MrlprintTest, AFailingPrintStepIsNamed) {
+    ASSERT_EQ(Mrlprint(Root() + " install").status, 0);
+    fs::remove(root_ / "drive_c/WINDOWS/system32/spool/DRIVERS/W32X86/3/mrlrender.so");
+    Outcome r = Mrlprint(Root() + " print");
+    EXPECT_EQ(r.status, 10) << r.output;
+    EXPECT_NE(r.output.find("CreateDCW failed: ERROR_MOD_NOT_FOUND"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("printed"), std::string::npos) << r.output;
+}
+
 // A printer-data value of an installed printer; empty when absent.
 std::vector<BYTE> PrinterValue(HANDLE printer, const char16_t* name) {
     DWORD type = 0, needed = 0;
