@@ -76,9 +76,3 @@ LONG DDI_DrvQueryFontData(DHPDEV dhpdev, FONTOBJ*, ULONG, HGLYPH, GLYPHDATA*, PV
 }
 
 BOOL DDI_DrvQueryAdvanceWidths(DHPDEV dhpdev, FONTOBJ*, ULONG, HGLYPH*, PVOID, ULONG) { return Refuse(dhpdev); }
-
-// No escape is supported yet.
-ULONG DDI_DrvEscape(SURFOBJ* pso, ULONG, ULONG, PVOID, ULONG, PVOID) {
-    RefuseSurface(pso);
-    return 0;
-}

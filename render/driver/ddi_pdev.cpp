@@ -499,7 +499,7 @@ void DDI_DrvDisablePDEV(DHPDEV dhpdev) {
     pdev->palette = nullptr;
     // A job the engine ended as aborted keeps its store and objects until
     // here: they go now, and nothing more of it is sent.
-    if (pdev->pJobData || pdev->printerObject || pdev->headerFooter || pdev->tolmHeader) {
+    if (pdev->pJobData || pdev->printerObject || pdev->headerFooter || pdev->tolmHeader || pdev->fax.recipients) {
         jobCtrl_AbortDoc(pdev);
         jobCtrl_Disable(pdev);
     }
@@ -569,7 +569,9 @@ BOOL DDI_DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
         newPdev->printerObject->pdev = newPdev;
     }
     newPdev->layoutInfo = oldPdev->layoutInfo;
+    if (newPdev->fax.recipients) GlobalFree(newPdev->fax.recipients);
     newPdev->fax = oldPdev->fax;
+    oldPdev->fax.recipients = nullptr; // moved with the record
     newPdev->privateEscape = oldPdev->privateEscape;
     newPdev->tolmJob = oldPdev->tolmJob;
     Move(newPdev->pJobData, oldPdev->pJobData);

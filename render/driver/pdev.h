@@ -95,7 +95,8 @@ struct FAXRECORD {
     DWORD faxDevice;        // 1 when the model is a fax device
     DWORD faxMode;          // 1: the job is printed, not sent
     DWORD delayedSend;      // 1: the fax goes out later (DDM 1800 = 1)
-    HGLOBAL recipients;     // the fax address blob of the job's recipients; NULL none
+    HGLOBAL recipients;     // the fax address blob of the job's recipients (a checked copy received by escape,
+                            // freed with the job's resources); NULL none
     DWORD recipientsSize;   // its bytes
     WORD destinationCount;  // recipients of the job
     DWORD perDestination;   // 1: one job per destination
@@ -137,7 +138,8 @@ struct PDEV {
     JOBINFO jobInfo;
     LAYOUTINFO layoutInfo;
     PAGECTRL pageCtrl;
-    void* headerFooter;    // blocks received by escape; owned by the job pipeline
+    void* headerFooter;    // CTLFC_HFPARTS (ctlfc_hf.h): the header/footer texts received by escape, global
+                           // memory; freed with the job's resources
     FAXRECORD fax;
     DWORD startDocFlag;    // set by the start-of-document escape
     PRIVESCSTATE privateEscape;
@@ -149,7 +151,9 @@ struct PDEV {
     void* imageModule;     // image module
     TOLMJOB tolmJob;
     void* imageRotation;   // image-rotation handle
-    HGLOBAL tolmHeader;    // job-control header buffer received by escape (global memory)
+    HGLOBAL tolmHeader;    // job-control header buffer received by escape, checked, its two pointer places
+                           // holding the offsets of its slots and table (global memory); freed with the
+                           // job's resources
     TRVDEVMODE firstPageDevmode; // the job DEVMODE when the job's first page started
     CLIPCGS clipCgs;       // the clip the device holds
     XLCGS xlcgs;           // the PCL XL graphics-state cache

@@ -11,7 +11,9 @@
 #include "jobctrl.h"
 
 #include "ctl2k.h"
+#include "ctlfc_hf.h"
 #include "ddm_ids.h"
+#include "fax_address.h"
 #include "jobinfo.h"
 #include "joboutput.h"
 #include "pagectrl.h"
@@ -104,9 +106,12 @@ int _releaseAllocatedResourceAtJob(PDEV* pdev) {
         GlobalFree(pdev->tolmHeader);
         pdev->tolmHeader = nullptr;
     }
-    if (pdev->headerFooter) {
-        GlobalFree(pdev->headerFooter);
-        pdev->headerFooter = nullptr;
+    ctlfc_FreeHeaderFooter(pdev);
+    if (pdev->fax.recipients) {
+        GlobalFree(pdev->fax.recipients);
+        pdev->fax.recipients = nullptr;
+        pdev->fax.recipientsSize = 0;
+        pdev->fax.destinationCount = 0;
     }
     ctl2k_removeFaxCommandFile(pdev);
     tolmcmnt_endTOLMComment(pdev);
@@ -561,4 +566,20 @@ int jobCtrl_isPhysicalStampMode(PDEV* pdev) {
 
 int jobCtrl_isStampTransparency(PDEV* pdev) {
     return jobCtrl_isStampDrawMode(pdev) ? (int)pdev->jobInfo.stampTransparent : 0;
+}
+
+int jobCtrl_setFaxInfo(PDEV* pdev, DWORD size, const BYTE* blob) {
+    if (!pdev || !size || !blob) return -1;
+    if (!pdev->fax.faxDevice) return 0;
+    // The blob comes from outside the library: its count must match its size
+    // before anything reads its entries.
+    if (IsFaxAddressInfo(blob, size) != 1) return -1;
+    HGLOBAL copy = GlobalAlloc(GMEM_FIXED, size);
+    if (!copy) return -1;
+    memcpy(copy, blob, size);
+    if (pdev->fax.recipients) GlobalFree(pdev->fax.recipients);
+    pdev->fax.recipients = copy;
+    pdev->fax.recipientsSize = size;
+    pdev->fax.destinationCount = GetFaxAddressCount((const BYTE*)copy);
+    return 0;
 }

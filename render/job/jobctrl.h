@@ -49,3 +49,10 @@ int jobCtrl_setStampDrawMode(PDEV* pdev, BOOL stampOn, BOOL headerOn);
 int jobCtrl_isStampDrawMode(PDEV* pdev);
 int jobCtrl_isPhysicalStampMode(PDEV* pdev);
 int jobCtrl_isStampTransparency(PDEV* pdev);
+// The fax recipients of the job (a fax address blob) received by escape:
+// on a fax device a checked copy (global memory, freed with the job's
+// resources) replaces the PDEV's recipients and destination count. 0 done,
+// and 0 with nothing done on a device that is not a fax device; -1 without
+// a PDEV, size or blob, for a blob that is not a whole fax address blob of
+// `size` bytes, or when memory runs out (the recipients then stay).
+int jobCtrl_setFaxInfo(PDEV* pdev, DWORD size, const BYTE* blob);
