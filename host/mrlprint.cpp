@@ -178,9 +178,25 @@ private:
     HMODULE module_ = nullptr;
 };
 
+// The model's default DEVMODE becomes the printer's, as the spooler keeps it
+// for every application that asks.
+bool StoreDefaultDevmode(HANDLE printer, CdddHandle* cddd, PrinterData* record) {
+    auto* info = (PRINTER_INFO_2W*)MyGetPrinter(printer, 2);
+    TRVDEVMODE* dm = (TRVDEVMODE*)GlobalAlloc(GPTR, sizeof(TRVDEVMODE));
+    bool ok = info && dm && cdm_SetDefaultDevmode(cddd, dm, record, info->pPrinterName) == 1;
+    if (ok) {
+        info->pDevMode = &dm->dmPublic;
+        ok = SetPrinterW(printer, 2, (LPBYTE)info, 0) != FALSE;
+    }
+    if (dm) GlobalFree(dm);
+    if (info) GlobalFree(info);
+    return ok;
+}
+
 // What the printer-installation event does with a new printer's data: the
 // printer's identity, then its printer-data record read (which settles the
-// model's defaults) and stored in chunks, with the rendering library's name.
+// model's defaults) and stored in chunks, with the rendering library's name,
+// and the model's default DEVMODE.
 int StorePrinterData(HANDLE printer) {
     CdddHandle* cddd = cddd_Open(printer);
     if (!cddd) return Fail("opening the printer's device description", GetLastError());
@@ -195,6 +211,8 @@ int StorePrinterData(HANDLE printer) {
         status = Fail("reading the printer data", GetLastError());
     else if (!pd_SetPrinterData(printer, record, 1))
         status = Fail("storing the printer data", GetLastError());
+    else if (!StoreDefaultDevmode(printer, cddd, record))
+        status = Fail("storing the printer's default DEVMODE", GetLastError());
     GlobalFree(record);
     cddd_Close(cddd);
     return status;

@@ -15,11 +15,19 @@
 
 namespace {
 
+// This library's module, and whether DrvDisableDriver released the resource
+// library while the module stayed loaded (another user of the module held
+// it): the next DrvEnableDriver starts it again.
+HINSTANCE g_module = nullptr;
+bool g_resourcesReleased = false;
+
 BOOL WINAPI DllEntryPoint(HINSTANCE module, DWORD reason, LPVOID) {
-    if (reason == DLL_PROCESS_ATTACH)
+    if (reason == DLL_PROCESS_ATTACH) {
+        g_module = module;
         resource_startToUse(module, nullptr);
-    else if (reason == DLL_PROCESS_DETACH)
+    } else if (reason == DLL_PROCESS_DETACH) {
         resource_finishToUse();
+    }
     return TRUE;
 }
 
@@ -165,6 +173,10 @@ MRL_RENDER_EXPORT BOOL WINAPI DrvEnableDriver(ULONG iEngineVersion, ULONG cj, DR
         SetLastError(ERROR_BAD_DRIVER_LEVEL);
         return FALSE;
     }
+    if (g_resourcesReleased) {
+        resource_startToUse(g_module, nullptr);
+        g_resourcesReleased = false;
+    }
     pded->iDriverVersion = kEngineVersion;
     pded->c = (ULONG)std::size(kDriverFunctions);
     pded->pdrvfn = const_cast<DRVFN*>(kDriverFunctions);
@@ -180,6 +192,7 @@ MRL_RENDER_EXPORT void WINAPI DrvDisableDriver(void) {
     DDI_DeleteDriverLocks();
     DisableDriverDeviceFonts();
     resource_finishToUse();
+    g_resourcesReleased = true;
 }
 
 MRL_RENDER_EXPORT BOOL WINAPI DrvQueryDriverInfo(DWORD dwMode, PVOID pBuffer, DWORD cbBuf, PDWORD pcbNeeded) {

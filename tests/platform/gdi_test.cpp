@@ -1,12 +1,11 @@
 // The application's side of printing: device contexts of printers, their
 // documents, pages, resets and escapes, pinned as the call sequences the
 // driver libraries see (a fixture user-interface library and rendering
-// library log every call, gdifix.h); refusals of the document events; and
-// one document printed whole through the sample printer's real driver.
+// library log every call, gdifix.h); refusals of the document events. The
+// sample printers' real libraries print through it in the driver's tests.
 #include "gdifix.h"
 #include "mrltest.h"
 #include "mrltest_printers.h"
-#include "pjl_reader.h"
 
 #include <cstring>
 #include <regex>
@@ -450,50 +449,6 @@ TEST_F(GdiTest, ResetDCSwapsThePdevInTheEnginesOrder) {
     EXPECT_EQ(LastCapture(), "page\npage\n");
     EXPECT_TRUE(DeleteDC(hdc));
     EXPECT_EQ(Events(hdc), std::vector<int>{}) << "a deleted context has no log";
-}
-
-// ---------------------------------------------------------------- the real driver
-
-// The sample printer's own libraries, as an application prints: the job
-// they write reads back whole, one session with a page per page printed.
-using GdiSampleTest = RootTest;
-
-TEST_F(GdiSampleTest, TheSamplePrinterPrintsADocumentThroughGdi) {
-    TestPrinter p;
-    p.name = u"MRL GDI Sample";
-    p.port = u"C:\\sample.prn";
-    p.dataFile = MRLTEST_COLOR_MODEL;
-    HANDLE printer = InstallTestPrinter(p);
-    ASSERT_NE(printer, nullptr);
-    ClosePrinter(printer);
-
-    HDC hdc = CreateDCW(nullptr, p.name.c_str(), nullptr, nullptr);
-    ASSERT_NE(hdc, nullptr) << plat_ErrorName(GetLastError());
-    PLAT_GDI_DEVICE device;
-    ASSERT_TRUE(plat_GdiGetDeviceInfo(hdc, &device));
-    EXPECT_EQ(device.functions, 25u);
-    EXPECT_EQ(device.gdi.ulLogPixelsX, 600u);
-    DOCINFOW doc = Doc(u"GDI sample");
-    ASSERT_GT(StartDocW(hdc, &doc), 0) << plat_ErrorName(GetLastError());
-    for (int page = 0; page < 3; ++page) {
-        ASSERT_EQ(StartPage(hdc), 1) << plat_ErrorName(GetLastError());
-        ASSERT_EQ(EndPage(hdc), 1) << plat_ErrorName(GetLastError());
-    }
-    ASSERT_EQ(EndDoc(hdc), 1) << plat_ErrorName(GetLastError());
-    EXPECT_TRUE(DeleteDC(hdc));
-
-    WCHAR path[MAX_PATH] = {};
-    plat_GetLastCaptureFile(path, MAX_PATH);
-    pjl::Job job = pjl::SplitJob(ReadWinFile(path));
-    ASSERT_TRUE(job.ok) << job.error;
-    ASSERT_TRUE(job.hasXl);
-    EXPECT_EQ(job.headTexts().front(), pjl::kUel);
-    EXPECT_EQ(job.xl.count("BeginSession"), 1u);
-    EXPECT_EQ(job.xl.count("BeginPage"), 3u);
-    EXPECT_EQ(job.xl.count("EndPage"), 3u);
-    EXPECT_EQ(job.xl.names().back(), "EndSession");
-    EXPECT_EQ(job.tailTexts().front(), pjl::kUel);
-    EXPECT_EQ(plat_EngLiveObjects(), 0u) << "the driver left engine objects alive";
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "mrltest_printers.h"
 #include "pd_record.h"
 #include "pesc_ctl.h"
+#include "prn_info.h"
 #include "resource_lib.h"
 #include "xl_gs.h"
 
@@ -181,6 +182,18 @@ PDEV* PdevTest::MakePdev(const char16_t* dataFile, const std::vector<std::string
     if (ok) {
         ok = cdm_SetDefaultDevmode(cddd, &pdev->jobDevmode, nullptr, tp.name.c_str()) == 1;
         EXPECT_TRUE(ok) << "the model's default DEVMODE";
+    }
+    if (ok) {
+        // The spooler keeps the default for every application that asks.
+        auto* info = (PRINTER_INFO_2W*)MyGetPrinter(printer, 2);
+        ok = info != nullptr;
+        if (info) {
+            info->pDevMode = &pdev->jobDevmode.dmPublic;
+            ok = SetPrinterW(printer, 2, (LPBYTE)info, 0) != FALSE;
+            GlobalFree(info);
+        }
+        EXPECT_TRUE(ok) << "the printer keeps the default DEVMODE";
+        printerName_ = tp.name;
     }
     cddd_HandleFree(cddd);
     if (ok) jobCtrl_privateEscape_init(pdev); // nothing forced by an application, as at enable

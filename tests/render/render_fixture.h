@@ -70,6 +70,8 @@ protected:
     PDEV* MakePdev(const char16_t* dataFile, const std::vector<std::string>& files = {});
     // The printer handle of the last MakePdev.
     HANDLE printer() const { return printers_.empty() ? nullptr : printers_.back(); }
+    // The name of that printer, which keeps the model's default DEVMODE.
+    const std::u16string& printerName() const { return printerName_; }
     // Writes one item of the PDEV's job DEVMODE (a number of the item's type).
     void SetItem(PDEV* pdev, WORD ddmId, DWORD_PTR value);
     // Writes a string item of the PDEV's job DEVMODE.
@@ -80,6 +82,7 @@ private:
     std::vector<PDEV*> pdevs_;
     std::vector<HANDLE> printers_;
     int printerCount_ = 0;
+    std::u16string printerName_;
 };
 
 // Frees what PdevTest::MakePdev built: the open description files, the
