@@ -32,7 +32,7 @@ struct DocEventData {
     BYTE* jclHeader;       // the job-control header buffer in its wire form (global memory, freed by the record)
     BYTE* jobIds;          // the document monitor's job ids: u16 count, then 64-byte texts (global, freed by the record)
     DWORD faxAddressSize;  // bytes of faxAddress
-    BYTE* faxAddress;      // a fax address blob (global memory, freed by the record); nothing fills it yet
+    BYTE* faxAddress;      // the recipients stored with the non-device data (global memory, freed by the record)
     BYTE escapeState[DOCEVENT_PESCAPE_STATUS_SIZE]; // read at STARTDOC, given back at STARTDOCPOST
     DocEventData* next;    // the next record of the list
 };

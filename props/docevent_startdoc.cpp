@@ -75,20 +75,34 @@ bool PathOf(const TRVDEVMODE* dm, WORD id, WCHAR (&path)[MAX_PATH + 1]) {
     return true;
 }
 
+// One place of the non-device data: a blob with the fax recipients that
+// were chosen with the settings (kept in the record, which sends them to the
+// renderer) or one without.
+bool LoadFrom(HANDLE hPrinter, LPCWSTR path, int where, DocEventData* record) {
+    BYTE* out = record->devmode.nonDevData;
+    BYTE* fax = nullptr;
+    if (nonDev_LoadNonDevDat(hPrinter, path, where, &fax, out) == 1) {
+        WORD count = GetFaxAddressCount(fax);
+        record->faxAddress = fax;
+        record->faxAddressSize = FAX_ADDRESS_HEADER_BYTES + FAX_ADDRESS_ENTRY_BYTES * count;
+        return true;
+    }
+    return nonDev_LoadNonDevDat(hPrinter, path, where, nullptr, out) == 1;
+}
+
 // The job's non-device data into the record's DEVMODE: from the file the
 // DEVMODE names when it is one of the driver's registered temporary files
 // (any other file is not read: the DEVMODE comes from the application), else
 // from the user's key, else from the printer data, else the model's
 // defaults. False when not even the defaults can be had.
 bool LoadNonDevice(HANDLE hPrinter, DocEventData* record) {
-    BYTE* out = record->devmode.nonDevData;
     WCHAR path[MAX_PATH + 1];
     if (PathOf(&record->devmode, DDM_NONDEV_FILE, path) && nonDev_IsDriverTempFile(path) &&
-        nonDev_LoadNonDevDat(hPrinter, path, 0, nullptr, out) == 1)
+        LoadFrom(hPrinter, path, 0, record))
         return true;
-    if (nonDev_LoadNonDevDat(hPrinter, nullptr, NONDEV_WHERE_USER, nullptr, out) == 1) return true;
-    if (nonDev_LoadNonDevDat(hPrinter, nullptr, NONDEV_WHERE_PRINTERDATA, nullptr, out) == 1) return true;
-    return nonDev_SetDefaultData(hPrinter, out) == 1;
+    if (LoadFrom(hPrinter, nullptr, NONDEV_WHERE_USER, record)) return true;
+    if (LoadFrom(hPrinter, nullptr, NONDEV_WHERE_PRINTERDATA, record)) return true;
+    return nonDev_SetDefaultData(hPrinter, record->devmode.nonDevData) == 1;
 }
 
 // The bytes of the header buffer that cross the escape, 0 for a buffer

@@ -358,6 +358,8 @@ WINBASEAPI HDC WINAPI CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR 
         DisableDevice(*dc);
         ReleaseDriver(*dc);
         SendEvent(*dc, nullptr, DOCUMENTEVENT_CREATEDCPOST, sizeof replacement, &replacement, 0, nullptr);
+        // The library's record of the context goes with it.
+        SendEvent(*dc, nullptr, DOCUMENTEVENT_DELETEDC, 0, nullptr, 0, nullptr);
         Unload(*dc);
         SetLastError(error ? error : ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -402,6 +404,7 @@ WINBASEAPI HDC WINAPI ResetDCW(HDC hdc, const DEVMODEW* lpdm) {
     bool ok = EnableNewPdev(fresh, reinterpret_cast<DEVMODEW*>(devmode.data()));
     auto resetPdev = Driver<PFN_DrvResetPDEV>(*dc, INDEX_DrvResetPDEV);
     if (ok && resetPdev) ok = resetPdev(dc->pdev, fresh.pdev) != FALSE;
+    bool moved = ok && resetPdev; // the new PDEV holds the document now
     DWORD error = GetLastError();
     if (ok) {
         Driver<PFN_DrvCompletePDEV>(*dc, INDEX_DrvCompletePDEV)(fresh.pdev, fresh.hdev);
@@ -415,6 +418,12 @@ WINBASEAPI HDC WINAPI ResetDCW(HDC hdc, const DEVMODEW* lpdm) {
     }
     if (!ok) {
         DisableDevice(fresh);
+        // The document went with the new PDEV: it is lost, not printed.
+        if (moved && dc->state != DocState::None) {
+            AbortPrinter(dc->printer);
+            dc->state = DocState::None;
+            dc->jobId = 0;
+        }
     } else {
         Driver<PFN_DrvDisablePDEV>(*dc, INDEX_DrvDisablePDEV)(dc->pdev);
         plat_EngDeleteDevice(dc->hdev);

@@ -131,7 +131,8 @@ WINBASEAPI int WINAPI EndDoc(HDC hdc) {
     std::shared_ptr<DcRecord> dc = DocumentDc(hdc, {DocState::Document, DocState::Page});
     if (!dc) return SP_ERROR;
     if (dc->state == DocState::Page && EndThePage(*dc, hdc) <= 0) {
-        if (dc->state == DocState::None) return SP_ERROR; // cancelled at ENDPAGE
+        if (dc->state != DocState::None) AbortJob(*dc); // the last page did not go out: nor does the job
+        return SP_ERROR;
     }
     if (Refused(SendEvent(*dc, hdc, DOCUMENTEVENT_ENDDOC, 0, nullptr, 0, nullptr))) return Cancelled(*dc);
     SetLastError(ERROR_SUCCESS);

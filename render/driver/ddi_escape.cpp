@@ -30,7 +30,7 @@ LONG QueryEscapeSupport(const SURFOBJ* pso, ULONG cbIn, const void* pvIn) {
     }
     if (code > CTLFC_PRIVATE_GATE && code <= CTLFC_PRIVATE_LAST) {
         const PDEV* pdev = (const PDEV*)pso->dhpdev;
-        return bValidatePDEV(pdev) ? (LONG)pdev->privateEscape.gate : CTLFC_FAILED;
+        return bValidatePDEV(pdev) ? (pdev->privateEscape.gate ? 1 : 0) : CTLFC_FAILED;
     }
     return ctlfc_IsEscape(code) ? 1 : 0;
 }

@@ -11,6 +11,7 @@
 #include "cddd_handle.h"
 #include "cdm_defaults.h"
 #include "ddm_access.h"
+#include "fuzz_renderer.h"
 #include "fuzz_support.h"
 #include "platctl.h"
 #include "resource_lib.h"
@@ -46,45 +47,11 @@ F Fn(ULONG index) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    SetUpRoot();
-    char dir[4096];
-    if (!plat_HostPathOf(PLAT_DRIVER_DIRECTORY, dir, sizeof dir)) Die("the driver directory");
-    for (const char* name : {"mrlrender.so", "mrlsetdb.so", "MRLCMFP.DDD", "MRLCMFPS.DDD"}) {
-        std::error_code ec;
-        fs::copy_file(fs::path(MRL_FUZZ_DRIVER_DIR) / name, fs::path(dir) / name, fs::copy_options::overwrite_existing,
-                      ec);
-        if (ec) Die(name);
-    }
-    DRIVER_INFO_3W driver = {};
-    driver.cVersion = 3;
-    driver.pName = (LPWSTR)kPrinter;
-    driver.pEnvironment = (LPWSTR)u"Windows NT x86";
-    driver.pDriverPath = (LPWSTR)u"mrlrender.dll";
-    driver.pConfigFile = (LPWSTR)u"mrlrender.dll";
-    driver.pDataFile = (LPWSTR)u"MRLCMFP.DDD";
-    driver.pDependentFiles = (LPWSTR)u"MRLCMFPS.DDD\0mrlsetdb.dll\0";
-    if (!AddPrinterDriverW(nullptr, 3, (LPBYTE)&driver)) Die("AddPrinterDriverW");
-    PRINTER_INFO_2W info = {};
-    info.pPrinterName = (LPWSTR)kPrinter;
-    info.pPortName = (LPWSTR)u"FILE:";
-    info.pDriverName = (LPWSTR)kPrinter;
-    info.pDatatype = (LPWSTR)u"RAW";
-    info.pPrintProcessor = (LPWSTR)u"WinPrint";
-    gPrinter = AddPrinterW(nullptr, 2, (LPBYTE)&info);
-    if (!gPrinter) Die("AddPrinterW");
-
-    HMODULE render = LoadLibraryW(PLAT_DRIVER_DIRECTORY u"\\mrlrender.dll");
-    if (!render) Die("loading mrlrender");
-    auto enable = (PFN_DrvEnableDriver)GetProcAddress(render, "DrvEnableDriver");
-    DRVENABLEDATA ded = {};
-    if (!enable || !enable(DDI_DRIVER_VERSION_NT4, sizeof ded, &ded)) Die("DrvEnableDriver");
-    for (ULONG i = 0; i < ded.c; ++i) gFn[ded.pdrvfn[i].iFunc] = ded.pdrvfn[i].pfn;
-    gDevice = plat_EngCreateDevice();
-
-    // The model's default DEVMODE, made with this program's own copy of the
-    // settings code bound to the rendering library's strings.
-    resource_startToUse(render, nullptr);
-    if (ddm_AccessInit(render) != 1) Die("binding the settings library");
+    RendererPrinter r;
+    InstallRendererPrinter(kPrinter, Die, &r);
+    gPrinter = r.printer;
+    gDevice = r.device;
+    memcpy(gFn, r.fn, sizeof gFn);
     CdddHandle* cddd = cddd_Open(gPrinter);
     TRVDEVMODE dm = {};
     if (!cddd || cdm_SetDefaultDevmode(cddd, &dm, nullptr, kPrinter) != 1) Die("the model's default DEVMODE");

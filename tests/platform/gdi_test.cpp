@@ -368,13 +368,14 @@ TEST_F(GdiTest, TheLibrarysDevmodeReachesDrvEnablePDEV) {
     EXPECT_EQ(control_.freedAtPost, 2);
 
     // A context that fails after CREATEDCPRE still hands the DEVMODE back,
-    // with no context, once what was enabled is disabled.
+    // with no context, once what was enabled is disabled; then the library
+    // forgets its record of the context.
     plat_InjectFailure("EngCreateDeviceSurface", ERROR_NOT_ENOUGH_MEMORY, 1);
     SetLastError(kPoison);
     EXPECT_EQ(CreateDCW(nullptr, kFixturePrinter, nullptr, &application), nullptr);
     EXPECT_ERROR(ERROR_NOT_ENOUGH_MEMORY);
     EXPECT_EQ(Take(), (Log{"CREATEDCPRE", "DrvEnableDriver", "DrvEnablePDEV#5 copies=9", "DrvCompletePDEV#5",
-                           "DrvEnableSurface#5", "DrvDisablePDEV#5", "DrvDisableDriver", "CREATEDCPOST"}));
+                           "DrvEnableSurface#5", "DrvDisablePDEV#5", "DrvDisableDriver", "CREATEDCPOST", "DELETEDC"}));
     EXPECT_EQ(control_.hdc[DOCUMENTEVENT_CREATEDCPOST], nullptr);
     EXPECT_EQ(control_.freedAtPost, 3);
 }

@@ -588,6 +588,23 @@ std::string FaxList(const std::vector<std::u16string>& numbers) {
     return b;
 }
 
+// Recipients chosen with the settings are stored with the non-device data;
+// STARTDOC takes them from there and the batch hands them to the renderer.
+TEST_F(DocEventTest, RecipientsStoredWithTheNonDeviceDataReachTheRenderer) {
+    CreateDc();
+    renderer_.isFax = 1;
+    const std::string list = FaxList({u"0311111", u"0322222"});
+    BYTE data[3800] = {};
+    ASSERT_EQ(nonDev_SaveNonDevDat(printer_, nullptr, NONDEV_WHERE_PRINTERDATA, (const BYTE*)list.data(),
+                                   (DWORD)list.size(), data),
+              1);
+    ASSERT_EQ(StartDoc(u"Fax with recipients"), 1);
+    EXPECT_EQ(StartDocPost(), 1);
+    const Sent* fax = renderer_.Find(ESC_SetFaxAddressInfo);
+    ASSERT_NE(fax, nullptr);
+    EXPECT_EQ(fax->in, list);
+}
+
 // The job-control header built here when the job asks for it: one slot per
 // destination on a fax device sending each as its own job, one for all; the
 // destination lines come from the printer's stored recipient list.
