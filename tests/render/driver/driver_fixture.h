@@ -70,6 +70,55 @@ protected:
     }
     void Disable(DHPDEV pdev) { Fn<PFN_DrvDisablePDEV>(INDEX_DrvDisablePDEV)(pdev); }
 
+    // A PDEV of the engine's device with its surface, as the engine makes
+    // one for a document, and its teardown.
+    struct Document {
+        DHPDEV pdev = nullptr;
+        HSURF surface = nullptr;
+        SURFOBJ* so = nullptr;
+        PDEV* p() const { return (PDEV*)pdev; }
+    };
+    Document Open(const std::vector<BYTE>& dm) {
+        Document d;
+        GDIINFO gdi;
+        DEVINFO info;
+        d.pdev = Enable(dm.data(), &gdi, &info, printer());
+        EXPECT_NE(d.pdev, nullptr) << plat_ErrorName(GetLastError());
+        if (!d.pdev) return d;
+        Fn<PFN_DrvCompletePDEV>(INDEX_DrvCompletePDEV)(d.pdev, hdev_);
+        d.surface = Fn<PFN_DrvEnableSurface>(INDEX_DrvEnableSurface)(d.pdev);
+        EXPECT_NE(d.surface, nullptr);
+        d.so = d.surface ? EngLockSurface(d.surface) : nullptr;
+        return d;
+    }
+    void Close(Document& d) {
+        if (d.so) EngUnlockSurface(d.so);
+        if (d.surface) Fn<PFN_DrvDisableSurface>(INDEX_DrvDisableSurface)(d.pdev);
+        if (d.pdev) Disable(d.pdev);
+        d = Document{};
+    }
+    // The spooler's document around the engine's, and what it captured.
+    DWORD StartSpoolerDoc() {
+        DOC_INFO_1W doc{(LPWSTR)docName_, nullptr, (LPWSTR)u"RAW"};
+        DWORD job = StartDocPrinterW(printer(), 1, (LPBYTE)&doc);
+        EXPECT_NE(job, 0u) << plat_ErrorName(GetLastError());
+        return job;
+    }
+    std::string EndSpoolerDoc() {
+        EXPECT_TRUE(EndDocPrinter(printer()));
+        WCHAR path[MAX_PATH] = {};
+        plat_GetLastCaptureFile(path, MAX_PATH);
+        return ReadWinFile(path);
+    }
+    bool StartDoc(Document& d, DWORD job) {
+        return Fn<PFN_DrvStartDoc>(INDEX_DrvStartDoc)(d.so, (LPWSTR)docName_, job) != FALSE;
+    }
+    bool StartPage(Document& d) { return Fn<PFN_DrvStartPage>(INDEX_DrvStartPage)(d.so) != FALSE; }
+    bool SendPage(Document& d) { return Fn<PFN_DrvSendPage>(INDEX_DrvSendPage)(d.so) != FALSE; }
+    bool EndDoc(Document& d) { return Fn<PFN_DrvEndDoc>(INDEX_DrvEndDoc)(d.so, 0) != FALSE; }
+
+    const char16_t* docName_ = u"Job test"; // the document's name in the spooler and the driver
+
     PFN_DrvEnableDriver enableDriver_ = nullptr;
     PFN_DrvDisableDriver disableDriver_ = nullptr;
     PFN fn_[INDEX_LAST + 1] = {};

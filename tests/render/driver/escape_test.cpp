@@ -23,49 +23,7 @@ constexpr int kNull = -1; // no buffer at all
 
 class EscapeTest : public DriverTest {
 protected:
-    struct Document {
-        DHPDEV pdev = nullptr;
-        HSURF surface = nullptr;
-        SURFOBJ* so = nullptr;
-        PDEV* p() const { return (PDEV*)pdev; }
-    };
-    Document Open(const std::vector<BYTE>& dm) {
-        Document d;
-        GDIINFO gdi;
-        DEVINFO info;
-        d.pdev = Enable(dm.data(), &gdi, &info, printer());
-        EXPECT_NE(d.pdev, nullptr) << plat_ErrorName(GetLastError());
-        if (!d.pdev) return d;
-        Fn<PFN_DrvCompletePDEV>(INDEX_DrvCompletePDEV)(d.pdev, hdev_);
-        d.surface = Fn<PFN_DrvEnableSurface>(INDEX_DrvEnableSurface)(d.pdev);
-        EXPECT_NE(d.surface, nullptr);
-        d.so = d.surface ? EngLockSurface(d.surface) : nullptr;
-        return d;
-    }
-    void Close(Document& d) {
-        if (d.so) EngUnlockSurface(d.so);
-        if (d.surface) Fn<PFN_DrvDisableSurface>(INDEX_DrvDisableSurface)(d.pdev);
-        if (d.pdev) Disable(d.pdev);
-        d = Document{};
-    }
-    DWORD StartSpoolerDoc() {
-        DOC_INFO_1W doc{(LPWSTR)u"Escape test", nullptr, (LPWSTR)u"RAW"};
-        DWORD job = StartDocPrinterW(printer(), 1, (LPBYTE)&doc);
-        EXPECT_NE(job, 0u) << plat_ErrorName(GetLastError());
-        return job;
-    }
-    std::string EndSpoolerDoc() {
-        EXPECT_TRUE(EndDocPrinter(printer()));
-        WCHAR path[MAX_PATH] = {};
-        plat_GetLastCaptureFile(path, MAX_PATH);
-        return ReadWinFile(path);
-    }
-    bool StartDoc(Document& d, DWORD job) {
-        return Fn<PFN_DrvStartDoc>(INDEX_DrvStartDoc)(d.so, (LPWSTR)u"Escape test", job) != FALSE;
-    }
-    bool StartPage(Document& d) { return Fn<PFN_DrvStartPage>(INDEX_DrvStartPage)(d.so) != FALSE; }
-    bool SendPage(Document& d) { return Fn<PFN_DrvSendPage>(INDEX_DrvSendPage)(d.so) != FALSE; }
-    bool EndDoc(Document& d) { return Fn<PFN_DrvEndDoc>(INDEX_DrvEndDoc)(d.so, 0) != FALSE; }
+    EscapeTest() { docName_ = u"Escape test"; }
 
     LONG Escape(SURFOBJ* so, ULONG code, const void* in, ULONG cbIn, void* out, ULONG cbOut) {
         return (LONG)Fn<PFN_DrvEscape>(INDEX_DrvEscape)(so, code, cbIn, (PVOID)in, cbOut, out);
