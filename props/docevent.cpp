@@ -3,6 +3,7 @@
 #include "docevent.h"
 
 #include "cdm_merge.h"
+#include "cdm_values.h"
 #include "ddm_access.h"
 #include "ddm_ids.h"
 #include "docevent_escape.h"
@@ -23,16 +24,10 @@ namespace {
 BYTE g_faxRecipientInfo[DOCEVENT_FAX_RECIPIENT_SIZE];
 
 // One item read as a number (zero-extended); false when it cannot be read.
-bool ReadNumber(TRVDEVMODE* dm, WORD id, DWORD* value, WORD* type = nullptr, DWORD* size = nullptr) {
-    BYTE buffer[DDM_VALUE_BYTES] = {};
-    WORD t = 0;
-    DWORD s = 0;
-    if (ddm_GetValue(id, dm, nullptr, &t, &s, buffer) != DMA_OK || s > sizeof(DWORD)) return false;
-    DWORD v = 0;
-    memcpy(&v, buffer, s);
-    *value = v;
-    if (type) *type = t;
-    if (size) *size = s;
+bool ReadNumber(TRVDEVMODE* dm, WORD id, DWORD* value) {
+    LONG v = 0;
+    if (!cdm_GetNumber(id, dm, nullptr, &v)) return false;
+    *value = (DWORD)v;
     return true;
 }
 
@@ -191,13 +186,9 @@ int _addAppMarginInfo(HANDLE hPrinter, TRVDEVMODE* devmode, DEVMODEW** output) {
     if (!block) return 1;
     memcpy(block, devmode, TRV_DEVMODE_SIZE);
     auto* copy = reinterpret_cast<TRVDEVMODE*>(block);
-    DWORD extra = 0, size = 0;
-    WORD type = 0;
-    bool raised = ReadNumber(copy, DDM_DRIVEREXTRA, &extra, &type, &size);
-    if (raised) {
-        DWORD_PTR value = extra + sizeof(AppMarginInfo);
-        raised = ddm_SetValue(DDM_DRIVEREXTRA, copy, nullptr, type, size, &value) == DMA_OK;
-    }
+    DWORD extra = 0;
+    bool raised = ReadNumber(copy, DDM_DRIVEREXTRA, &extra) &&
+                  cdm_SetNumber(DDM_DRIVEREXTRA, copy, nullptr, (LONG)(extra + sizeof(AppMarginInfo))) == 1;
     if (!raised) {
         GlobalFree(block);
         return 1;

@@ -51,13 +51,6 @@ inline const char* docevent_EscapeName(int code) {
 #define DOCEVENT_HEADERFOOTER_SIZE 768  // HeaderFooterData
 #define DOCEVENT_FAX_RECIPIENT_SIZE 64  // nimb_FaxRecipient_Info: two char[32] summaries
 
-// The job-control header buffer as it crosses the escape: u32 count, u32 slot
-// size, two u32 placeholders that the receiver turns into its pointers to the
-// slots and the offset table, then count slots (u32 length, then the header's
-// bytes) and count u32 patch offsets.
-#define JCLHEADER_HEAD_SIZE 16
-#define JCLHEADER_SLOTS_AT 16
-
 // The renderer's answer to one escape: true when it answered more than 0.
 inline bool docevent_Escape(HDC hdc, int code, int cbIn, const void* in, int cbOut, void* out) {
     return ExtEscape(hdc, code, cbIn, static_cast<LPCSTR>(in), cbOut, static_cast<LPSTR>(out)) > 0;

@@ -4,6 +4,7 @@
 
 #include "bldm_seam.h"
 #include "cddd_handle.h"
+#include "cdm_values.h"
 #include "cp_convert.h"
 #include "ddm_access.h"
 #include "ddm_ids.h"
@@ -20,6 +21,7 @@
 #include "prn_info.h"
 #include "resource_lib.h"
 #include "tolm_head.h"
+#include "tolm_jcl.h"
 #include "vqlib.h"
 
 #include <cstdint>
@@ -48,15 +50,8 @@ bool Escape(HDC hdc, int code, int cbIn, const void* in, int cbOut, void* out) {
 // One item of the record's settings as a number (zero-extended); 0 when it
 // cannot be read.
 DWORD ReadNumber(DocEventData* record, WORD id) {
-    BYTE buffer[DDM_VALUE_BYTES] = {};
-    WORD type = 0;
-    DWORD size = 0;
-    if (ddm_GetValue(id, &record->devmode, &record->printerData, &type, &size, buffer) != DMA_OK ||
-        size > sizeof(DWORD))
-        return 0;
-    DWORD value = 0;
-    memcpy(&value, buffer, size);
-    return value;
+    LONG value = 0;
+    return cdm_GetNumber(id, &record->devmode, &record->printerData, &value) ? (DWORD)value : 0;
 }
 
 // The path a DEVMODE's path item names, copied out; false when the item is
@@ -108,8 +103,7 @@ bool LoadNonDevice(HANDLE hPrinter, DocEventData* record) {
 // The bytes of the header buffer that cross the escape, 0 for a buffer
 // whose head announces more than an escape can carry.
 int JclWireSize(const BYTE* buffer) {
-    DWORD count = rec_GetDword(buffer), slot = rec_GetDword(buffer + 4);
-    uint64_t bytes = (uint64_t)count * ((uint64_t)slot + 4) + JCLHEADER_HEAD_SIZE;
+    uint64_t bytes = tolm_JclBytes(rec_GetDword(buffer), rec_GetDword(buffer + 4));
     return bytes > 0x7FFFFFFF ? 0 : (int)bytes;
 }
 
@@ -365,7 +359,7 @@ int _GetJCLHeader_StartDocPost(HANDLE hPrinter, HDC hdc) {
 
     int result = 1;
     int slot = tolm_bufferSizeHead(cddd->main, cddd->companion);
-    uint64_t total = (uint64_t)headers * ((uint64_t)slot + 8) + JCLHEADER_HEAD_SIZE;
+    uint64_t total = (uint64_t)headers * ((uint64_t)slot + 8) + TOLM_JCL_HEAD_BYTES;
     // A header that cannot be sized or held is left to the renderer.
     BYTE* buffer = slot > (int)sizeof(DWORD) && total <= 0x7FFFFFFF
                        ? static_cast<BYTE*>(GlobalAlloc(GPTR, (SIZE_T)total))
@@ -374,7 +368,7 @@ int _GetJCLHeader_StartDocPost(HANDLE hPrinter, HDC hdc) {
         rec_SetDword(buffer, headers);
         rec_SetDword(buffer + 4, (DWORD)slot);
         // Bytes 8-15 stay 0: the receiver puts its own pointers there.
-        BYTE* offsets = buffer + JCLHEADER_SLOTS_AT + (uint64_t)headers * (DWORD)slot;
+        BYTE* offsets = buffer + TOLM_JCL_HEAD_BYTES + (uint64_t)headers * (DWORD)slot;
         for (DWORD i = 0; i < headers && result == 1; ++i) {
             param.jobIdValid = 0;
             param.jobId[0] = 0;
@@ -388,7 +382,7 @@ int _GetJCLHeader_StartDocPost(HANDLE hPrinter, HDC hdc) {
                 param.faxRange = &range;
             }
             param.bktpOffset = 0;
-            BYTE* at = buffer + JCLHEADER_SLOTS_AT + (uint64_t)i * (DWORD)slot;
+            BYTE* at = buffer + TOLM_JCL_HEAD_BYTES + (uint64_t)i * (DWORD)slot;
             int written = tolm_getTOLMCommandsHead(cddd->main, cddd->companion, &param,
                                                    reinterpret_cast<char*>(at + sizeof(DWORD)),
                                                    (size_t)slot - sizeof(DWORD));

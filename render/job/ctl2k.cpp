@@ -4,6 +4,7 @@
 #include "ctl2k.h"
 
 #include "bldm_seam.h"
+#include "cdm_values.h"
 #include "cp_convert.h"
 #include "ddd_api.h"
 #include "ddm_access.h"
@@ -17,6 +18,7 @@
 #include "prn_info.h"
 #include "tolm_format.h"
 #include "tolm_head.h"
+#include "tolm_jcl.h"
 #include "tolmcmnt.h"
 #include "vqlib.h"
 #include "xl_page.h"
@@ -108,16 +110,10 @@ void ReadString(TRVDEVMODE* dm, PrinterData* pd, WORD id, LPWSTR out, int chars)
     out[n < chars ? n : chars - 1] = 0;
 }
 
+// A number item; 0 when it cannot be read.
 DWORD ReadNumber(TRVDEVMODE* dm, PrinterData* pd, WORD id) {
-    WORD type = 0;
-    DWORD size = 0;
-    DWORD_PTR value = 0;
-    if (ddm_GetValue(id, dm, pd, &type, &size, &value) != DMA_OK) return 0;
-    switch (size) {
-    case 1: return (BYTE)value;
-    case 2: return (WORD)value;
-    default: return (DWORD)value;
-    }
+    LONG value = 0;
+    return cdm_GetNumber(id, dm, pd, &value) ? (DWORD)value : 0;
 }
 
 // The booklet surface count of a deferred header. The count is known only
@@ -236,46 +232,22 @@ void TakeAccountingHandoff(PDEV* pdev) {
     }
 }
 
-// The received header buffer: u32 count, u32 slot size, two 32-bit places
-// of the pointers, the slots (each a u32 length and the header's bytes),
-// then a u32 booklet placeholder offset per slot. Every length and offset
-// is checked against the block before use.
-struct ReceivedHeader {
-    BYTE* bytes;    // the slot's header bytes
-    DWORD length;
-    DWORD bktpOffset;
-};
-bool ReceivedSlot(HGLOBAL block, int destination, ReceivedHeader* out) {
-    BYTE* base = (BYTE*)block;
-    SIZE_T size = GlobalSize(block);
-    if (!base || size < 16 || destination < 0) return false;
-    DWORD count, slotSize;
-    memcpy(&count, base, 4);
-    memcpy(&slotSize, base + 4, 4);
-    if ((DWORD)destination >= count || slotSize < 4) return false;
-    uint64_t needed = ((uint64_t)slotSize + 4) * count + 16;
-    if (needed > size) return false;
-    BYTE* slot = base + 16 + (uint64_t)slotSize * (DWORD)destination;
-    memcpy(&out->length, slot, 4);
-    if (out->length > slotSize - 4) return false;
-    out->bytes = slot + 4;
-    memcpy(&out->bktpOffset, base + 16 + (uint64_t)slotSize * count + 4ull * (DWORD)destination, 4);
-    return true;
-}
-
 // Sends the received header of the destination, with the booklet surface
 // count patched in when the header was deferred.
 int SendReceivedHeader(PDEV* pdev, int destination) {
-    ReceivedHeader slot;
-    if (!ReceivedSlot(pdev->tolmHeader, destination, &slot)) return -1;
+    // The kept copy is checked again: its lengths and offsets are read from it.
+    const BYTE* bytes = nullptr;
+    DWORD length = 0, patch = 0;
+    if (destination < 0 || !pdev->tolmHeader ||
+        !tolm_JclSlot((const BYTE*)pdev->tolmHeader, GlobalSize(pdev->tolmHeader), (DWORD)destination, &bytes,
+                      &length, &patch))
+        return -1;
     WORD surfaces = pdev->jobInfo.headerAtJobEnd ? BookletSurfaces(pdev) : 0;
-    if (surfaces > 0 && slot.bktpOffset != 0) {
-        if (slot.bktpOffset >= slot.length ||
-            !tolm_overwriteTOLMCommandsBKTP(pdev->mainDdd, pdev->companionDdd, surfaces, slot.bktpOffset,
-                                            (LPSTR)slot.bytes, slot.length))
-            return -1;
-    }
-    return PutText(pdev, (const char*)slot.bytes, slot.length);
+    if (surfaces > 0 && patch != 0 &&
+        !tolm_overwriteTOLMCommandsBKTP(pdev->mainDdd, pdev->companionDdd, surfaces, patch,
+                                        (LPSTR)const_cast<BYTE*>(bytes), length))
+        return -1;
+    return PutText(pdev, (const char*)bytes, length);
 }
 
 // Builds the header of the destination with the command writer and sends it.

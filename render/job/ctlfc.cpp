@@ -12,6 +12,7 @@
 #include "pdev.h"
 #include "pdev_util.h"
 #include "pdevform.h"
+#include "tolm_jcl.h"
 #include "vqlib.h"
 #include "xl_printer.h"
 
@@ -359,23 +360,15 @@ LONG ctlfc_SetFaxAddressInfo(PDEV* pdev, const EscBuffers& b) {
 // Kept only when every count, length and offset lies inside the input, all
 // worked in 64 bits: the slots are later read and patched by these words.
 LONG ctlfc_SetJCLHeader(PDEV* pdev, const EscBuffers& b) {
+    if (!tolm_JclCheck(b.in, b.cbIn)) return CTLFC_FAILED;
     DWORD count = ReadU32(b.in), slotSize = ReadU32(b.in + 4);
-    if (count == 0 || slotSize < 4) return CTLFC_FAILED;
-    uint64_t perSlot = (uint64_t)slotSize + 4; // the slot and its offset word
-    if (perSlot > ((uint64_t)b.cbIn - CTLFC_JCL_HEAD_BYTES) / count) return CTLFC_FAILED;
-    uint64_t total = perSlot * count + CTLFC_JCL_HEAD_BYTES; // at most cbIn
-    uint64_t tableAt = CTLFC_JCL_HEAD_BYTES + (uint64_t)slotSize * count;
-    for (uint64_t i = 0; i < count; ++i) {
-        DWORD length = ReadU32(b.in + CTLFC_JCL_HEAD_BYTES + slotSize * i);
-        DWORD bktp = ReadU32(b.in + tableAt + 4 * i);
-        if (length > slotSize - 4) return CTLFC_FAILED;
-        if (bktp != 0 && bktp >= length) return CTLFC_FAILED;
-    }
+    uint64_t total = tolm_JclBytes(count, slotSize); // at most cbIn
     BYTE* copy = (BYTE*)GlobalAlloc(GMEM_FIXED, (SIZE_T)total);
     if (!copy) return CTLFC_FAILED;
     memcpy(copy, b.in, (size_t)total);
-    WriteU32(copy + CTLFC_JCL_SLOTS_PLACE, CTLFC_JCL_HEAD_BYTES);
-    WriteU32(copy + CTLFC_JCL_TABLE_PLACE, (DWORD)tableAt);
+    // Our references are 8 bytes: the copy keeps the offsets in the places.
+    WriteU32(copy + TOLM_JCL_SLOTS_PLACE, TOLM_JCL_HEAD_BYTES);
+    WriteU32(copy + TOLM_JCL_TABLE_PLACE, (DWORD)tolm_JclTableAt(count, slotSize));
     if (pdev->tolmHeader) GlobalFree(pdev->tolmHeader);
     pdev->tolmHeader = (HGLOBAL)copy;
     return CTLFC_OK;
@@ -472,7 +465,7 @@ constexpr EscapeRow kEscapes[] = {
     {CTLFC_SET_STATUS, ctlfc_SetStatus, AtLeast(sizeof(WORD)), None(), false},
     {CTLFC_SET_DOC_NAME, ctlfc_SetDocName, AtLeast(1), None(), true},
     {CTLFC_SET_FAX_ADDRESS_INFO, ctlfc_SetFaxAddressInfo, AtLeast(1, CTLFC_NOT_SUPPORTED), None(), true},
-    {CTLFC_SET_JCL_HEADER, ctlfc_SetJCLHeader, AtLeast(CTLFC_JCL_HEAD_BYTES), None(), true},
+    {CTLFC_SET_JCL_HEADER, ctlfc_SetJCLHeader, AtLeast(TOLM_JCL_HEAD_BYTES), None(), true},
     {CTLFC_GET_PESCAPE_STATUS, ctlfc_GetPEscapeStatus, None(), Exact(kPEscape), false},
     {CTLFC_SET_PESCAPE_STATUS, ctlfc_SetPEscapeStatus, Exact(kPEscape), None(), false},
     {CTLFC_QUERY_EMF_SPOOL, ctlfc_Query_EMFSpool, None(), Exact(4), false},

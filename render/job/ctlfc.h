@@ -98,15 +98,6 @@ struct PEscapeStatus {
 static_assert(sizeof(StampPageInfo) == 44, "StampPageInfo");
 static_assert(sizeof(PEscapeStatus) == 12, "PEscapeStatus");
 
-// The layout of the job-control header buffer of CTLFC_SET_JCL_HEADER: a
-// u32 count, a u32 slot size, two 32-bit places of the sender's pointers to
-// the slots and the offset table, the count slots (each a u32 length and the
-// header's bytes), the count u32 offsets of the booklet placeholders. The
-// renderer's copy holds the byte offsets of its slots and table there.
-constexpr DWORD CTLFC_JCL_HEAD_BYTES = 16;
-constexpr DWORD CTLFC_JCL_SLOTS_PLACE = 8;
-constexpr DWORD CTLFC_JCL_TABLE_PLACE = 12;
-
 // 1 when `code` is a row of the escape table (the application private
 // escapes included).
 BOOL ctlfc_IsEscape(ULONG code);
