@@ -5,6 +5,7 @@
 #include "cdm_defaults.h"
 #include "ddd_api.h"
 #include "ddd_records.h"
+#include "ddm_ids.h"
 #include "ddm_access.h"
 #include "mrltest_printers.h"
 #include "pd_record.h"
@@ -222,6 +223,34 @@ void FreeTestPdev(PDEV* pdev) {
     for (FORMREC* f : {&pdev->currentForm, &pdev->outputForm})
         if (f->paper) ddd_Free((void**)&f->paper, DDD_FREE_OWN_TYPE);
     HeapDestroy(pdev->heap);
+}
+
+void PdevTest::UsePaperSize(PDEV* pdev, SHORT paper) {
+    SetItem(pdev, DDM_FIELDS, (DWORD)(pdev->jobDevmode.dmPublic.dmFields & ~(0x4u | 0x8u | 0x10000u)) | 0x3);
+    SetItem(pdev, DDM_PAPERSIZE, (WORD)paper);
+}
+
+mrltest::pxl::Result ExpectRenders(const std::string& bytes, int pages, int dpi) {
+    if (mrltest::pxl::CheckerPath().empty()) return {};
+    mrltest::pxl::Result r = mrltest::pxl::Check(bytes, dpi);
+    EXPECT_TRUE(r.ok) << r.output;
+    EXPECT_EQ(r.pages, pages) << r.output;
+    return r;
+}
+
+void ExpectBlankPapers(const std::string& bytes, int dpi, const std::vector<std::pair<int, int>>& papers) {
+    mrltest::pxl::Result r = ExpectRenders(bytes, (int)papers.size(), dpi);
+    if (mrltest::pxl::CheckerPath().empty()) return;
+    ASSERT_EQ(r.drawn.size(), papers.size());
+    for (size_t i = 0; i < papers.size(); ++i) {
+        const mrltest::pxl::Page& page = r.drawn[i];
+        EXPECT_NEAR(page.width, papers[i].first * dpi / 25.4, 1.5) << "page " << i;
+        EXPECT_NEAR(page.height, papers[i].second * dpi / 25.4, 1.5) << "page " << i;
+        bool white = true;
+        for (int y = 0; y < page.height && white; y += 3)
+            for (int x = 0; x < page.width && white; x += 3) white = page.At(x, y) == 255;
+        EXPECT_TRUE(white) << "page " << i << " has ink";
+    }
 }
 
 } // namespace rendertest

@@ -6,6 +6,7 @@
 #include "jobdata.h"
 #include "mrltest.h"
 #include "pdev.h"
+#include "pxl_interpreter.h"
 #include "xl_decoder.h"
 
 #include <memory>
@@ -74,6 +75,8 @@ protected:
     const std::u16string& printerName() const { return printerName_; }
     // Writes one item of the PDEV's job DEVMODE (a number of the item's type).
     void SetItem(PDEV* pdev, WORD ddmId, DWORD_PTR value);
+    // The job DEVMODE names its paper by the paper size alone.
+    void UsePaperSize(PDEV* pdev, SHORT paper);
     // Writes a string item of the PDEV's job DEVMODE.
     void SetText(PDEV* pdev, WORD ddmId, const char16_t* text);
     HMODULE driver_ = nullptr;
@@ -90,5 +93,13 @@ private:
 void FreeTestPdev(PDEV* pdev);
 
 std::vector<std::string> Names(std::initializer_list<const char*> names);
+
+// The job drawn by the independent interpreter: accepted, with `pages`
+// pages (drawn at `dpi` when above 0). Where the interpreter is absent the
+// decoder's checks stand alone and the result is empty.
+mrltest::pxl::Result ExpectRenders(const std::string& bytes, int pages, int dpi = 0);
+// The pages drawn at `dpi` are the papers' sizes (width x length in mm) and,
+// with nothing drawn on them, white all over.
+void ExpectBlankPapers(const std::string& bytes, int dpi, const std::vector<std::pair<int, int>>& papers);
 
 } // namespace rendertest

@@ -41,8 +41,9 @@ struct Result {
 };
 
 // Renders a whole job (PJL and the universal exit allowed, or the stream
-// header line and operators alone); a bare-dialect trailer ("@EOJO" after
-// the last universal exit) is left out, as the device's own job control. Needs CheckerPath(). With dpi above 0
+// header line and operators alone). A bare-dialect job's own job control is
+// left out: its head lines before the stream header line and its trailer
+// ("@EOJO" after the last universal exit). Needs CheckerPath(). With dpi above 0
 // the pages are also drawn at that resolution into `drawn`; a page that
 // cannot be read makes the result not ok.
 Result Check(const std::string& job, int dpi = 0);

@@ -53,11 +53,6 @@ protected:
         memcpy(bytes.data(), &model->jobDevmode, TRV_DEVMODE_SIZE);
         return bytes;
     }
-    // The DEVMODE names its paper by the paper size alone.
-    void UsePaperSize(PDEV* p, SHORT paper) {
-        SetItem(p, DDM_FIELDS, (DWORD)(p->jobDevmode.dmPublic.dmFields & ~(0x4u | 0x8u | 0x10000u)) | 0x3);
-        SetItem(p, DDM_PAPERSIZE, (WORD)paper);
-    }
     DHPDEV Enable(const void* devmode, GDIINFO* gdi, DEVINFO* info, HANDLE printer) {
         memset(gdi, 0xCD, sizeof *gdi);
         memset(info, 0xCD, sizeof *info);

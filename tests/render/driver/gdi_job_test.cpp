@@ -9,7 +9,6 @@
 #include "nondev.h"
 #include "pjl_reader.h"
 #include "platctl.h"
-#include "pxl_interpreter.h"
 #include "render_fixture.h"
 
 #include <algorithm>
@@ -54,17 +53,20 @@ protected:
         out.bytes = ReadWinFile(path);
         return out;
     }
+    // The job read back whole; its A4 pages drawn by the interpreter, blank.
     static Job Read(const Printed& printed, int pages) {
         Job job = mrltest::pjl::SplitJob(printed.bytes);
         EXPECT_TRUE(job.ok) << job.error;
         EXPECT_TRUE(job.hasXl);
         EXPECT_EQ(job.xl.count("BeginPage"), (size_t)pages);
-        if (!mrltest::pxl::CheckerPath().empty()) {
-            mrltest::pxl::Result r = mrltest::pxl::Check(printed.bytes, 0);
-            EXPECT_TRUE(r.ok) << r.output;
-            EXPECT_EQ(r.pages, pages) << r.output;
-        }
+        rendertest::ExpectBlankPapers(printed.bytes, 20, std::vector<std::pair<int, int>>((size_t)pages, {210, 297}));
         return job;
+    }
+    // The model's printer, its DEVMODE on A4.
+    PDEV* Model(const char16_t* dataFile) {
+        PDEV* model = MakePdev(dataFile);
+        if (model) UsePaperSize(model, 9);
+        return model;
     }
     static bool Has(const std::vector<std::string>& lines, const std::string& line) {
         return std::find(lines.begin(), lines.end(), line) != lines.end();
@@ -99,7 +101,7 @@ TEST_F(GdiJobTest, TheDocumentEventsHandTheSettingsToTheRenderer) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         plat_SetUserName(u"tester");
-        PDEV* model = MakePdev(c.model);
+        PDEV* model = Model(c.model);
         ASSERT_NE(model, nullptr);
         c.edit(model);
         Printed printed = Print(model, 2);
@@ -113,7 +115,7 @@ TEST_F(GdiJobTest, TheDocumentEventsHandTheSettingsToTheRenderer) {
 // copy reaches the renderer with the DEVMODE the events hand over.
 TEST_F(GdiJobTest, NonDeviceSettingsComeFromThePrintersStore) {
     plat_SetUserName(u"tester");
-    PDEV* model = MakePdev(MRLTEST_COLOR_MODEL);
+    PDEV* model = Model(MRLTEST_COLOR_MODEL);
     ASSERT_NE(model, nullptr);
     SetItem(model, DDM_JOB_TYPE, 1); // secure print with an entered name
     SetItem(model, DDM_SECURE_DOCNAME_KIND, 0);
@@ -131,7 +133,7 @@ TEST_F(GdiJobTest, NonDeviceSettingsComeFromThePrintersStore) {
 // characters.
 TEST_F(GdiJobTest, TheServiceAccountAndALongDocumentName) {
     plat_SetUserName(u"SYSTEM");
-    PDEV* model = MakePdev(MRLTEST_COLOR_MODEL);
+    PDEV* model = Model(MRLTEST_COLOR_MODEL);
     ASSERT_NE(model, nullptr);
     std::u16string name(300, u'd');
     Printed printed = Print(model, 1, name);

@@ -13,6 +13,8 @@
 namespace {
 
 using drivertest::DriverTest;
+using rendertest::ExpectBlankPapers;
+using rendertest::ExpectRenders;
 using mrltest::pjl::Job;
 using mrltest::xl::Op;
 
@@ -41,30 +43,6 @@ protected:
         EXPECT_TRUE(job.ok) << job.error;
         EXPECT_TRUE(job.hasXl) << "a PCL XL stream";
         return job;
-    }
-    // The job drawn by the independent interpreter: accepted, with `pages` pages.
-    static mrltest::pxl::Result ExpectRenders(const std::string& bytes, int pages, int dpi = 0) {
-        if (mrltest::pxl::CheckerPath().empty()) return {}; // the decoder's checks stand alone
-        mrltest::pxl::Result r = mrltest::pxl::Check(bytes, dpi);
-        EXPECT_TRUE(r.ok) << r.output;
-        EXPECT_EQ(r.pages, pages) << r.output;
-        return r;
-    }
-    // The pages drawn at `dpi` are the papers' sizes (width x length in mm)
-    // and, with nothing drawn on them, white all over.
-    static void ExpectBlankPapers(const std::string& bytes, int dpi, const std::vector<std::pair<int, int>>& papers) {
-        mrltest::pxl::Result r = ExpectRenders(bytes, (int)papers.size(), dpi);
-        if (mrltest::pxl::CheckerPath().empty()) return;
-        ASSERT_EQ(r.drawn.size(), papers.size());
-        for (size_t i = 0; i < papers.size(); ++i) {
-            const mrltest::pxl::Page& page = r.drawn[i];
-            EXPECT_NEAR(page.width, papers[i].first * dpi / 25.4, 1.5) << "page " << i;
-            EXPECT_NEAR(page.height, papers[i].second * dpi / 25.4, 1.5) << "page " << i;
-            bool white = true;
-            for (int y = 0; y < page.height && white; y += 3)
-                for (int x = 0; x < page.width && white; x += 3) white = page.At(x, y) == 255;
-            EXPECT_TRUE(white) << "page " << i << " has ink";
-        }
     }
 };
 
@@ -395,7 +373,7 @@ TEST_F(JobTest, JobControlLinesOfBothModels) {
                                  "@PJL COMMENT VQJOBINFO PAGEINFO=SIZE[210.0X297.0]:MODE[MONOCHROME]:INTRAY[0]"),
                       2);
         }
-        ExpectRenders(bytes, 2);
+        ExpectBlankPapers(bytes, 20, {{210, 297}, {210, 297}});
     }
 }
 
