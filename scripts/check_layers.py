@@ -27,7 +27,7 @@ LEVELS = [
     ("common/printerdata", ["common/printerdata"]),
     ("render/job output", ["render/job/jobdata", "render/job/drvio_spool", "render/job/drvio_util",
                            "render/job/tempfile", "render/job/varray", "render/job/render_util",
-                           "render/job/pdev_util"]),
+                           "render/job/pdev_util", "render/job/jobstate"]),
     ("render/pclxl", ["render/pclxl"]),
     ("render/colour", ["render/colour"]),
     ("render/graphics", ["render/graphics"]),

@@ -5,6 +5,7 @@
 // module that fills it.
 #pragma once
 
+#include "colorjudge.h"
 #include "devfont.h"
 #include "graph_clip.h"
 #include "jobinfo.h"
@@ -59,17 +60,12 @@ enum : DWORD {
     PAGESTORE_REC_SETCOORDINATE = 0x20, // page transforms are recorded (command block 3)
 };
 
-// Size of a few-colour record (the colour counter of one page).
-constexpr DWORD FEWCOLOR_RECORD_SIZE = 76;
-
 // Page control, the fields the job and page state machine keeps.
 struct PAGECTRL {
     DWORD jobFlags;        // JOBFLAG_*
     DWORD pageStoringWord; // PAGESTORE_* bits
     DWORD pageColorMode;   // 0 undecided, 1 black and white, 2 colour
-    // The current page's few-colour record: an i32 enabled flag, then the u16
-    // colour count; the rest belongs to the colour counter.
-    BYTE fewColorInfo[FEWCOLOR_RECORD_SIZE];
+    fewColorInfo fewColor; // the current page's few-colour record
     // Page counts of the job, 32 bits so that no job is long enough to wrap them.
     DWORD paperSheets;     // sheets whose sides are all done
     DWORD physicalPages;   // physical pages (sides) ended in the job

@@ -552,9 +552,6 @@ int jobCtrl_setStampDrawMode(PDEV* pdev, BOOL stampOn, BOOL headerOn) {
     return result;
 }
 
-int jobCtrl_isStampDrawMode(PDEV* pdev) {
-    return pdev && pdev->pageCtrl.stampDrawing && (pdev->jobInfo.stampPerSheet || pdev->jobInfo.stampPerPage);
-}
 
 int jobCtrl_isPhysicalStampMode(PDEV* pdev) {
     if (!pdev) return 0;

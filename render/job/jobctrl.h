@@ -9,6 +9,7 @@
 // engine still sees the document end normally.
 #pragma once
 
+#include "jobstate.h"
 #include "win32.h"
 
 struct PDEV;
@@ -46,7 +47,6 @@ int jobCtrl_isJobOpened(PDEV* pdev);
 int jobCtrl_initCGS(PDEV* pdev, BOOL jobLevel);
 // Stamp and header/footer drawing by the user-interface library.
 int jobCtrl_setStampDrawMode(PDEV* pdev, BOOL stampOn, BOOL headerOn);
-int jobCtrl_isStampDrawMode(PDEV* pdev);
 int jobCtrl_isPhysicalStampMode(PDEV* pdev);
 int jobCtrl_isStampTransparency(PDEV* pdev);
 // The fax recipients of the job (a fax address blob) received by escape:

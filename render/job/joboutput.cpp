@@ -4,6 +4,7 @@
 // and replays no stored pages.
 #include "joboutput.h"
 
+#include "colorjudge.h"
 #include "ddm_ids.h"
 #include "jobdata.h"
 #include "pdev.h"
@@ -28,7 +29,6 @@ constexpr WORD kCustomMediaSize = 81;
 constexpr BYTE kMillimetres = 1;
 // Page colour modes.
 constexpr DWORD kColorUndecided = 0;
-constexpr DWORD kColorColour = 2;
 // Colour comments by the low nibble of the colour byte; 0 writes none.
 constexpr BYTE kColorComments[16] = {0, 1, 3}; // 1 monochrome page, 2 colour page
 
@@ -44,14 +44,8 @@ bool Records(const PDEV* pdev, DWORD recordBit) {
 
 bool FormRegistration(const PDEV* pdev) { return pdev->jobInfo.formRegistration != 0; }
 
-// The enabled flag that opens a few-colour record.
-LONG FewColorEnabled(const PDEV* pdev) {
-    LONG enabled;
-    memcpy(&enabled, pdev->pageCtrl.fewColorInfo, sizeof enabled);
-    return enabled;
-}
-
-void ResetFewColor(PDEV* pdev) { memset(pdev->pageCtrl.fewColorInfo, 0, sizeof pdev->pageCtrl.fewColorInfo); }
+// Whether the page's few-colour record is still counting.
+LONG FewColorEnabled(const PDEV* pdev) { return pdev->pageCtrl.fewColor.counting; }
 
 int _spoolout_startjob(PDEV* pdev) {
     // DDM 21 is 0 when the vertical resolution is the horizontal one.
@@ -123,7 +117,7 @@ int jobOutput_disable(PDEV* pdev) {
 int jobOutput_open(PDEV* pdev, HANDLE printer, LPCWSTR outputFile, LPCWSTR docName, DWORD jobId) {
     if (!pdev) return -1;
     pdev->pageCtrl.pageStoringWord = 0;
-    ResetFewColor(pdev);
+    fewColor_init(&pdev->pageCtrl.fewColor, 0, 0, 0);
     return jobData_open(pdev->pJobData, printer, outputFile, docName, jobId);
 }
 
@@ -197,22 +191,6 @@ int jobOutput_spoolout_setcoordinate(PDEV* pdev, const trvxform* xform) {
 }
 
 // ---------------------------------------------------------------- automatic colour
-int jobOutput_isFixedAutoColorMode(PDEV* pdev) {
-    if (!pdev) return 1;
-    return HasFlags(pdev, kPhysicalPageOpen) && pdev->pageCtrl.pageColorMode == kColorUndecided ? 0 : 1;
-}
-
-int jobOutput_isFixedVagueAutoColor(PDEV* pdev) {
-    if (jobOutput_isFixedAutoColorMode(pdev)) return 0;
-    return pdev->jobInfo.autoColorPerPage ? 0 : 1;
-}
-
-int jobOutput_setColorModeToColor(PDEV* pdev) {
-    if (jobOutput_isFixedAutoColorMode(pdev)) return -1;
-    pdev->pageCtrl.pageColorMode = kColorColour;
-    return 0;
-}
-
 int jobOutput_informEndDDI(PDEV* pdev) {
     if (!pdev || !HasFlags(pdev, kLogicalPageOpen)) return -1;
     DWORD word = pdev->pageCtrl.pageStoringWord;

@@ -17,6 +17,7 @@
 // makes the result -1.
 #pragma once
 
+#include "jobstate.h"
 #include "win32.h"
 
 struct PDEV;
@@ -74,16 +75,6 @@ int jobOutput_spoolout_endjob(PDEV* pdev);
 // The page transform through the printer object, outside any page check.
 int jobOutput_spoolout_setcoordinate(PDEV* pdev, const trvxform* xform);
 
-// Automatic colour of the current page.
-// 0 while a physical page is open in an open job whose header is out and the
-// page's colour is undecided (page colour mode 0); 1 otherwise, also for
-// NULL.
-int jobOutput_isFixedAutoColorMode(PDEV* pdev);
-// For an undecided page 1 unless the job judges colour page by page (DDM
-// 1289), then 0; 0 when the mode is fixed.
-int jobOutput_isFixedVagueAutoColor(PDEV* pdev);
-// An undecided page becomes a colour page (0); -1 when the mode is fixed.
-int jobOutput_setColorModeToColor(PDEV* pdev);
 // After every drawing call: -1 unless the job is open, its header out and a
 // physical and a logical page open. A page stored only to learn its colour
 // (stored, not kept, colour decided, no few-colour counting) would be sent

@@ -23,7 +23,7 @@ constexpr DWORD kLogical = kPhysical | JOBFLAG_LOGICAL_PAGE;
 
 const FLOAT kA4mm[2] = {210.0f, 297.0f};
 
-void SetFewColorEnabled(PDEV* pdev, LONG enabled) { memcpy(pdev->pageCtrl.fewColorInfo, &enabled, sizeof enabled); }
+void SetFewColorEnabled(PDEV* pdev, LONG enabled) { pdev->pageCtrl.fewColor.counting = enabled; }
 
 class JobOutputTest : public OutputTest {};
 
@@ -37,11 +37,14 @@ TEST_F(JobOutputTest, StoreLifetime) {
 
     // The start of a document forgets any page storing and few-colour count.
     pdev_->pageCtrl.pageStoringWord = PAGESTORE_IN_USE | PAGESTORE_STORING;
-    memset(pdev_->pageCtrl.fewColorInfo, 0xAB, sizeof pdev_->pageCtrl.fewColorInfo);
+    memset(&pdev_->pageCtrl.fewColor, 0xAB, sizeof pdev_->pageCtrl.fewColor);
     EXPECT_EQ(jobOutput_open(pdev_, printer(), nullptr, nullptr, 0), 0);
     EXPECT_EQ(pdev_->pageCtrl.pageStoringWord, 0u);
-    EXPECT_EQ(std::string((const char*)pdev_->pageCtrl.fewColorInfo, FEWCOLOR_RECORD_SIZE),
-              std::string(FEWCOLOR_RECORD_SIZE, '\0'));
+    const fewColorInfo& few = pdev_->pageCtrl.fewColor;
+    EXPECT_EQ(few.counting, 0);
+    EXPECT_EQ(few.count, 0);
+    EXPECT_EQ(few.maximum, 0);
+    for (DWORD colour : few.colors) EXPECT_EQ(colour, 0xFFFFFFu) << "an empty record holds white";
 
     EXPECT_EQ(jobOutput_open(pdev_, nullptr, nullptr, nullptr, 0), -1) << "a NULL handle";
     EXPECT_EQ(jobData_isOpened(jd), 0) << "leaves the store closed";
