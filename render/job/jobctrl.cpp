@@ -552,19 +552,6 @@ int jobCtrl_setStampDrawMode(PDEV* pdev, BOOL stampOn, BOOL headerOn) {
     return result;
 }
 
-
-int jobCtrl_isPhysicalStampMode(PDEV* pdev) {
-    if (!pdev) return 0;
-    bool hasStamp = pdev->jobInfo.stampPerSheet || pdev->jobInfo.stampPerPage;
-    if (pdev->pageCtrl.stampDrawing && !hasStamp) return 0;
-    if (pdev->pageCtrl.headerMode) return 1;
-    return pdev->pageCtrl.stampDrawing && pdev->jobInfo.stampPerSheet ? 1 : 0;
-}
-
-int jobCtrl_isStampTransparency(PDEV* pdev) {
-    return jobCtrl_isStampDrawMode(pdev) ? (int)pdev->jobInfo.stampTransparent : 0;
-}
-
 int jobCtrl_setFaxInfo(PDEV* pdev, DWORD size, const BYTE* blob) {
     if (!pdev || !size || !blob) return -1;
     if (!pdev->fax.faxDevice) return 0;

@@ -47,8 +47,6 @@ int jobCtrl_isJobOpened(PDEV* pdev);
 int jobCtrl_initCGS(PDEV* pdev, BOOL jobLevel);
 // Stamp and header/footer drawing by the user-interface library.
 int jobCtrl_setStampDrawMode(PDEV* pdev, BOOL stampOn, BOOL headerOn);
-int jobCtrl_isPhysicalStampMode(PDEV* pdev);
-int jobCtrl_isStampTransparency(PDEV* pdev);
 // The fax recipients of the job (a fax address blob) received by escape:
 // on a fax device a checked copy (global memory, freed with the job's
 // resources) replaces the PDEV's recipients and destination count. 0 done,

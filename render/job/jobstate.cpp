@@ -34,3 +34,15 @@ int jobCtrl_isStampDrawMode(PDEV* pdev) {
     return pdev && pdev->pageCtrl.stampDrawing && (pdev->jobInfo.stampPerSheet || pdev->jobInfo.stampPerPage) ? 1
                                                                                                                 : 0;
 }
+
+int jobCtrl_isPhysicalStampMode(PDEV* pdev) {
+    if (!pdev) return 0;
+    bool hasStamp = pdev->jobInfo.stampPerSheet || pdev->jobInfo.stampPerPage;
+    if (pdev->pageCtrl.stampDrawing && !hasStamp) return 0;
+    if (pdev->pageCtrl.headerMode) return 1;
+    return pdev->pageCtrl.stampDrawing && pdev->jobInfo.stampPerSheet ? 1 : 0;
+}
+
+int jobCtrl_isStampTransparency(PDEV* pdev) {
+    return jobCtrl_isStampDrawMode(pdev) ? (int)pdev->jobInfo.stampTransparent : 0;
+}

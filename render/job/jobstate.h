@@ -22,3 +22,8 @@ int jobOutput_setColorModeToColor(PDEV* pdev);
 // 1 while the user-interface library has the renderer draw a stamp or a
 // header that the job prints (per sheet or per page), else 0.
 int jobCtrl_isStampDrawMode(PDEV* pdev);
+// 1 while a header is drawn, or a stamp printed once per sheet (the stamp
+// is drawn on the physical page), else 0.
+int jobCtrl_isPhysicalStampMode(PDEV* pdev);
+// The job's stamp transparency while a stamp is being drawn, else 0.
+int jobCtrl_isStampTransparency(PDEV* pdev);
