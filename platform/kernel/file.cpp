@@ -6,6 +6,7 @@
 // (a folder never opens), and the delete-pending state after DeleteFileW of
 // an open file (the name goes at once, as on the host).
 #include "file_shared.h"
+#include "kernel/text_internal.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -637,6 +638,20 @@ WINBASEAPI HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, 
     bool reportsExisting = dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == OPEN_ALWAYS;
     SetLastError(reportsExisting && existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
     return h;
+}
+
+// The ANSI path is converted with the active code page; the rest is CreateFileW's.
+WINBASEAPI HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
+                                     LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
+                                     DWORD dwFlagsAndAttributes, HANDLE hTemplateFile) {
+    PLAT_FAULT_POINT(INVALID_HANDLE_VALUE);
+    if (!lpFileName) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    std::u16string wide = AnsiToWide(lpFileName);
+    return CreateFileW(wide.c_str(), dwDesiredAccess, dwShareMode, lpSecurityAttributes, dwCreationDisposition,
+                       dwFlagsAndAttributes, hTemplateFile);
 }
 
 // lpNumberOfBytesRead may be NULL (nothing is reported there).

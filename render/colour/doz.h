@@ -44,8 +44,22 @@ struct LCCGray {
 // 22 or 26 (gamma times ten). 0, or -1 with the CST in mode -1.
 int doz_Create_CST_Param_WpGm(CST* cst, WORD whitePoint, WORD gammaCode);
 // Profile transform from the ICC profile at an ANSI path: DOZ_OK or a
-// DOZ_ERR_* code, the CST then in mode -1. Every read is bounded by the
-// file: a damaged profile is refused, never read past.
+// DOZ_ERR_* code, the CST then in mode -1 with no table. The profile is
+// outside input; every count, offset and size in it is checked against the
+// file, and a damaged profile is refused, never read past:
+//   DOZ_ERR_ARGUMENT   no CST or no path
+//   DOZ_ERR_OPEN       the file does not open
+//   DOZ_ERR_READ       a short read or failed seek; a tag table or a tag
+//                      beyond the end of the file; a tag too small for what
+//                      it declares (curve entries, XYZ numbers, lut tables
+//                      and grid)
+//   DOZ_ERR_CLOSE      closing failed when nothing else did
+//   DOZ_ERR_SIGNATURE, DOZ_ERR_CLASS, DOZ_ERR_CONNECTION as the header check
+//   DOZ_ERR_CONNECTION also: a matrix tag missing, a tag of the wrong type,
+//                      a white point or colorants that give no matrix, a
+//                      lut with other than 3 inputs and 3 outputs, grid
+//                      points outside 2..255, lut16 entries outside 2..4096
+//   DOZ_ERR_MEMORY     no memory for a tag or the table
 int doz_Create_CST_Param_Prof(CST* cst, LPCSTR path);
 // Frees the lookup table; mode -1, white correction 0. 0, -1 for NULL.
 int doz_Dispose_CST_Param(CST* cst);
@@ -59,6 +73,31 @@ int doz_Create_LCC_Param_sGray(LCCGray* lcc, SHORT brightness, SHORT contrast);
 void doz_LCC_Conv_sGray(const LCCGray* lcc, const BYTE* src, BYTE* dst, DWORD pixels);
 // Pure white stays white, every other pixel becomes black (3-byte pixels).
 void doz_ColorToBlack(const BYTE* src, BYTE* dst, DWORD width, DWORD rows);
+
+// The builders behind the transforms, on 3 x 3 row-major double matrices
+// and big-endian ICC tag bytes.
+// result = a x b (result may be a or b).
+void mulmat33(double result[9], const double a[9], const double b[9]);
+// Row i of m times v[i].
+void mulcoemat33(const double v[3], double m[9]);
+// The inverse of m: 1, or 0 with the result untouched when m is singular.
+int inv33(double result[9], const double m[9]);
+// XYZ to linear sRGB after a von Kries adaptation from `white` (X, Y, Z) to
+// D65: 1, or 0 for a white that gives no adaptation (a component not above
+// 0), the result then untouched.
+int MakeXYZ2sRGBFloatMatrix(double result[9], const double white[3]);
+// curve[i] = (i / 255)^gamma, limited to 0..1, times 65535, truncated.
+void Gamma2Lut(double gamma, WORD curve[256]);
+// A "curv" tag of `size` bytes to 256 entries: 0 entries the identity, 1 a
+// gamma of entry / 256, 256 as they are, others resampled. DOZ_OK;
+// DOZ_ERR_READ when the tag is shorter than its entries; DOZ_ERR_CONNECTION
+// for another tag type.
+int TrcTag2Trc(const BYTE* tag, DWORD size, WORD curve[256]);
+// Tetrahedral interpolation of a grid of g^3 x 3 big-endian 16-bit values
+// (first axis outermost) at x, y, z in 0..1: 3 outputs, rounded.
+void TetraHydraHokanMft16(const BYTE* grid, DWORD g, double x, double y, double z, DWORD out[3]);
+// CIE L*a*b* to XYZ against `white`.
+void Lab2XYZ(double L, double a, double b, const double white[3], double xyz[3]);
 
 // Zero-filled movable global memory, locked; NULL on failure.
 void* doz_MAlloc(DWORD bytes);
