@@ -21,22 +21,31 @@ bool LinkInto(const fs::path& folder, const fs::path& from) {
     return !ec;
 }
 
-} // namespace
-
-bool LinkDriverDirectory(const std::vector<std::string>& files) {
+// The host folder of the machine root's driver directory, made if missing;
+// false (with a test failure) when it is mounted from outside the root.
+bool DriverFolder(fs::path* folder) {
     char host[4096];
     if (!plat_HostPathOf(PLAT_DRIVER_DIRECTORY, host, sizeof host)) {
         ADD_FAILURE() << "no driver directory: " << plat_ErrorName(GetLastError());
         return false;
     }
-    fs::path folder = host;
     std::string root = plat_GetRoot();
     if (std::string(host).compare(0, root.size(), root) != 0) {
         ADD_FAILURE() << "the driver directory is mounted from " << host << ", outside the machine root";
         return false;
     }
+    *folder = host;
     std::error_code ec;
-    fs::create_directories(folder, ec);
+    fs::create_directories(*folder, ec);
+    return true;
+}
+
+} // namespace
+
+bool LinkDriverDirectory(const std::vector<std::string>& files) {
+    fs::path folder;
+    if (!DriverFolder(&folder)) return false;
+    std::error_code ec;
     bool ok = true;
     for (const auto& entry : fs::directory_iterator(MRL_TEST_DRIVER_DIR, ec))
         if (entry.is_regular_file()) ok = LinkInto(folder, entry.path()) && ok;
@@ -46,6 +55,17 @@ bool LinkDriverDirectory(const std::vector<std::string>& files) {
     }
     for (const std::string& file : files) ok = LinkInto(folder, file) && ok;
     return ok;
+}
+
+bool LinkDriverFileAs(const std::string& file, const std::string& name) {
+    fs::path folder;
+    if (!DriverFolder(&folder)) return false;
+    fs::path to = folder / name;
+    std::error_code ec;
+    fs::remove(to, ec);
+    fs::create_symlink(fs::absolute(file, ec), to, ec);
+    if (ec) ADD_FAILURE() << "cannot link " << file << " into " << folder << " as " << name << ": " << ec.message();
+    return !ec;
 }
 
 HANDLE InstallTestPrinter(const TestPrinter& printer) {

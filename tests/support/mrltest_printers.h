@@ -40,6 +40,17 @@ struct TestPrinter {
 // directory is mounted elsewhere or a link cannot be made.
 bool LinkDriverDirectory(const std::vector<std::string>& files = {});
 
+// Links a host file into the machine root's driver directory under `name`,
+// in place of a file of that name already there: a test double standing in
+// for a driver file (LinkDriverDirectory and InstallTestPrinter leave it).
+// False (with a test failure) as LinkDriverDirectory.
+bool LinkDriverFileAs(const std::string& file, const std::string& name);
+
+// The colour engine double without the convert entry (a host file outside
+// the driver folder), to link in as "MRLCOLOR.so" or under the engine name
+// a fixture description gives.
+#define MRLTEST_COLOR_ENGINE_NOCONV MRL_TEST_COLOR_ENGINE_NOCONV
+
 // Installs the printer's driver and the printer (replacing a printer of the
 // same name) and returns its handle, opened with PRINTER_ALL_ACCESS; the
 // caller closes it with ClosePrinter. NULL with a test failure when a step
