@@ -1,6 +1,7 @@
 // String numbers of the resource library that the driver libraries load.
 #pragma once
 
+#define IDS_ICC_PROFILE_WARNING 1    // an ICC profile of the job cannot be used; "%s" is its path
 #define IDS_EMF_FORM_FILE_WARNING 3 // a form-registration job spooled as EMF on a shared network printer
 #define IDS_FILE_WRITE_ERROR 4      // a write to an output file failed: retry or stop
 #define IDS_TEMPFILE_WRITE_ERROR 5  // a write to a temporary file failed; "%c" is the drive letter

@@ -20,6 +20,8 @@ struct jobData;
 struct DFILE;
 struct Printer;
 struct FontSubTable;
+struct ColorConvParam;
+struct Imagelink;
 
 // "MRLD" as one 32-bit value, M in the most significant byte: the first and
 // the last field of every PDEV.
@@ -141,10 +143,10 @@ struct PDEV {
     PRIVESCSTATE privateEscape;
     void* jobInfoList;     // the job-information comment list; owned by the job pipeline
     Printer* printerObject; // the PCL XL printer object of the job
-    void* pendingImages;   // pending-image list
-    void* colorConv;       // colour conversion
-    void* colorJudge;      // colour judgement
-    void* imageModule;     // image module
+    Imagelink* pendingImages;  // the job's pending-image list (imagelink.h), global memory; freed at the job end
+    ColorConvParam* colorConv; // the job's colour conversion (colorconv.h), global memory; freed at the job end
+    ColorJudgeInfo* colorJudge; // the job's latest colour judgement, global memory; freed at the job end
+    void* imageModule;     // image module; not made yet (NULL)
     TOLMJOB tolmJob;
     void* imageRotation;   // image-rotation handle
     HGLOBAL tolmHeader;    // job-control header buffer received by escape, checked, its two pointer places

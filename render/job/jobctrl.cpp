@@ -10,10 +10,13 @@
 // A job that asks for a stored mode prints its pages as they come.
 #include "jobctrl.h"
 
+#include "colorconv.h"
+#include "colorjudge.h"
 #include "ctl2k.h"
 #include "ctlfc_hf.h"
 #include "ddm_ids.h"
 #include "fax_address.h"
+#include "image_pending.h"
 #include "jobinfo.h"
 #include "joboutput.h"
 #include "pagectrl.h"
@@ -25,6 +28,7 @@
 #include "pesc_ctl.h"
 #include "querydup.h"
 #include "render_util.h"
+#include "resource_lib.h"
 #include "tolmcmnt.h"
 #include "xl_page.h"
 #include "xl_printer.h"
@@ -102,6 +106,9 @@ int _releaseAllocatedResourceAtJob(PDEV* pdev) {
         Printer_Delete(pdev->printerObject);
         pdev->printerObject = nullptr;
     }
+    Image_DisposeImageModule(&pdev->imageModule, &pdev->pendingImages);
+    ColorJudge_DisposeColorJudgeInfo(&pdev->colorJudge);
+    ColorConv_DisposeParam(&pdev->colorConv);
     if (pdev->tolmHeader) {
         GlobalFree(pdev->tolmHeader);
         pdev->tolmHeader = nullptr;
@@ -377,6 +384,17 @@ int jobCtrl_StartDoc(PDEV* pdev, LPCWSTR docName, LPCWSTR outputFile) {
     // aborted still points at that job's store.
     if (pdev->printerObject) Printer_Delete(pdev->printerObject);
     pdev->printerObject = Printer_Create(pdev);
+    // The colour records and the pending images likewise.
+    Image_DisposeImageModule(&pdev->imageModule, &pdev->pendingImages);
+    ColorJudge_DisposeColorJudgeInfo(&pdev->colorJudge);
+    ColorConv_DisposeParam(&pdev->colorConv);
+    HMODULE resource = resource_get_hInstance();
+    // The colour conversion may ask the user about a profile: not for a job
+    // that has already failed.
+    bool made = pdev->printerObject &&
+                ColorConv_CreateParam(&pdev->colorConv, &pdev->jobDevmode, resource, pdev->printer) == 0 &&
+                ColorJudge_InitColorJudgeInfo(&pdev->colorJudge) == 0 &&
+                Image_InitImageModule(&pdev->imageModule, &pdev->pendingImages, &pdev->jobDevmode, resource) == 0;
     _ctl2k_timestamp(pdev, nullptr, 1);
     pdev->pageCtrl.jobFlags = JOBFLAG_OPEN;
     pdev->pageCtrl.pageStoringWord = 0;
@@ -390,7 +408,7 @@ int jobCtrl_StartDoc(PDEV* pdev, LPCWSTR docName, LPCWSTR outputFile) {
     copyName(ji.outputFileName, (int)(sizeof ji.outputFileName / sizeof(WCHAR)), outputFile);
     // A list an aborted job left behind holds that job's pages.
     tolmcmnt_endTOLMComment(pdev);
-    if (!pdev->printerObject || tolmcmnt_initTOLMComment(pdev) != 0 ||
+    if (!made || tolmcmnt_initTOLMComment(pdev) != 0 ||
         jobOutput_open(pdev, ji.printer, ji.outputFileName, ji.documentName, ji.outputMode) != 0)
         jobCtrl_AbortDoc(pdev);
     return 0;
