@@ -354,10 +354,12 @@ void MakeLutfromMft16Table(const BYTE* tables, DWORD which, DWORD n, WORD* out, 
     Resample([t](DWORD k) { return (long long)BE16(t + 2 * k); }, n, out, m);
 }
 
-// Table `which` of n 8-bit entries, each read as value x 256, resampled to m.
-void MakeLutfromMft8Table(const BYTE* tables, DWORD which, DWORD n, WORD* out, DWORD m) {
+// Table `which` of n 8-bit entries resampled to m, each entry times `scale`:
+// 257 where 255 must reach the top (a grid coordinate), 256 for the 16-bit
+// connection-space encoding (L 100 at 0xFF00, a and b 0 at 0x8000).
+void MakeLutfromMft8Table(const BYTE* tables, DWORD which, DWORD n, WORD* out, DWORD m, DWORD scale) {
     const BYTE* t = tables + (ULONGLONG)which * n;
-    Resample([t](DWORD k) { return (long long)t[k] * 256; }, n, out, m);
+    Resample([t, scale](DWORD k) { return (long long)t[k] * scale; }, n, out, m);
 }
 
 void TetraHydraHokanMft8(const BYTE* grid, DWORD g, double x, double y, double z, DWORD out[3]);
@@ -376,8 +378,8 @@ int MakeRGB2sRGBDlut(CST* cst, const Mft& mft, const double white[3], bool lab) 
             MakeLutfromMft16Table(mft.inTables, c, mft.inEntries, cst->curve[c], 256);
             MakeLutfromMft16Table(mft.outTables, c, mft.outEntries, outTables[c], kEncodeEntries);
         } else {
-            MakeLutfromMft8Table(mft.inTables, c, mft.inEntries, cst->curve[c], 256);
-            MakeLutfromMft8Table(mft.outTables, c, mft.outEntries, outTables[c], kEncodeEntries);
+            MakeLutfromMft8Table(mft.inTables, c, mft.inEntries, cst->curve[c], 256, 257);
+            MakeLutfromMft8Table(mft.outTables, c, mft.outEntries, outTables[c], kEncodeEntries, 256);
         }
     }
     const double last = DOZ_LUT_GRID - 1;
@@ -450,8 +452,10 @@ void TetraInterpolate(Read value, DWORD g, double x, double y, double z, DWORD o
     }
 }
 
+// The 8-bit grid values at full scale (times 257), so that 255 indexes the
+// output tables' last entry as 0xFFFF of a 16-bit grid does.
 void TetraHydraHokanMft8(const BYTE* grid, DWORD g, double x, double y, double z, DWORD out[3]) {
-    TetraInterpolate([grid](unsigned long long i) { return grid[i] * 256.0; }, g, x, y, z, out);
+    TetraInterpolate([grid](unsigned long long i) { return grid[i] * 257.0; }, g, x, y, z, out);
 }
 
 // ---------------------------------------------------------------- conversion
