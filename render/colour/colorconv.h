@@ -115,7 +115,9 @@ struct ColorConvParam {
 };
 
 // Builds the job's conversion from its settings: 0, or a COLORCONV_* code
-// (the slot then empty).
+// (the slot then empty). A record already in the slot is not freed. A
+// profile that cannot be used asks the user (OK, Cancel) whether to print
+// without it.
 int ColorConv_CreateParam(ColorConvParam** slot, TRVDEVMODE* dm, HMODULE resource, HANDLE printer);
 // Frees the record, its transforms once each and the engine: 0 (also for an
 // empty slot), -1 for no slot.
@@ -126,16 +128,21 @@ int ColorConv_ConvertTextGraph(ColorConvParam* param, ColorJudgeInfo* judge, PDE
                                const BYTE* src, BYTE* dst, DWORD width, DWORD height, int objectKind,
                                DWORD grayJudge);
 // Chooses the conversions of the image about to be drawn, ending or starting
-// the engine's batch: 0, -1 (also when writing the batch fails).
+// the engine's batch: 0, -1 (also when writing the batch fails, or when the
+// engine is in use and there is no list). A batch is written through the
+// list's flush, only when it holds images.
 int ColorConv_CheckConditionImage(ColorConvParam* param, Imagelink* list, TRVDEVMODE* dm, PDEV* pdev, DWORD width,
                                   DWORD height, DWORD bitsPerPixel, DWORD sourceKind, DWORD rop, DWORD imageKind);
 // COLORCONV_IMAGE_BATCH, COLORCONV_IMAGE_NOW, -1 for NULL.
 int ColorConv_QueryImageConversionType(const ColorConvParam* param);
-// Converts an image that is not held back: 1, 2, -1, -5.
+// Converts an image that is not held back: 1, 2, -1 (also for more than 256
+// palette entries), -5.
 int ColorConv_ConvertImage(ColorConvParam* param, const BYTE* src, BYTE* dst, DWORD width, DWORD height,
                            const BYTE* srcPalette, BYTE* dstPalette, DWORD paletteEntries, DWORD format,
                            DWORD bitsPerPixel, BOOL grayFlag);
-// Converts the pending images in one batch: 0, -1, -2, -6.
+// Converts the pending images in one batch, each stored back into its block:
+// 0, -1 (also for an image not of 24-bit pixels or whose block is smaller
+// than its size), -2, -6.
 int ColorConv_ConvertZafImage(ColorConvParam* param, Imagelink* list, int engineAllowed);
 // 3-byte pixels to one grey byte each, (G x 151 + B x 28 + R x 77) >> 8.
 void ColorToBlanceGray(const BYTE* src, BYTE* dst, DWORD width, DWORD rows);

@@ -6,6 +6,7 @@
 #include "colorconv.h"
 #include "colorjudge.h"
 #include "ddm_ids.h"
+#include "icc_maker.h"
 #include "imagelink.h"
 #include "mrltest_printers.h"
 #include "render_fixture.h"
@@ -666,6 +667,160 @@ TEST_F(ColorConvTest, AnEngineLibraryWithoutItsConvertEntryIsNotUsed) {
               0);
     EXPECT_EQ(ColorConv_QueryImageConversionType(param_), COLORCONV_IMAGE_NOW);
     EXPECT_TRUE(g_flushed.empty());
+}
+
+// ICC profiles: good ones built, shared where the settings say so; a broken
+// one answered from the warning box.
+class ColorProfileTest : public ColorConvTest {
+protected:
+    void SetUp() override {
+        ColorConvTest::SetUp();
+        if (HasFatalFailure()) return;
+        iccm::Bytes good = iccm::Serialize(iccm::MatrixProfile(iccm::SrgbMatrixSpec()));
+        WriteWinFile(kGood, std::string(good.begin(), good.end()));
+        iccm::Bytes lut = iccm::Serialize(iccm::LutProfile(iccm::LutSpec{}));
+        WriteWinFile(kLut, std::string(lut.begin(), lut.end()));
+        WriteWinFile(kBroken, "not a colour profile");
+    }
+    PDEV* ProfilePdev(const char16_t* source, const char16_t* image, SHORT imageIsSource) {
+        PDEV* p = ColourPdev();
+        if (!p) return nullptr;
+        SetItem(p, kCorrection, 2);
+        if (source) {
+            SetItem(p, kUseSource, 1);
+            SetText(p, kSourcePath, source);
+        }
+        if (image || imageIsSource) SetItem(p, kUseImage, 1);
+        if (image) SetText(p, kImagePath, image);
+        SetItem(p, kImageIsSource, imageIsSource);
+        return p;
+    }
+    struct Box {
+        std::u16string text, caption;
+        UINT type = 0;
+        HWND owner = nullptr;
+    };
+    static Box LastBox() {
+        Box b;
+        WCHAR text[1024] = {}, caption[64] = {};
+        EXPECT_TRUE(plat_GetLastMessageBox(text, 1024, caption, 64, &b.type, &b.owner));
+        b.text = text;
+        b.caption = caption;
+        return b;
+    }
+    static constexpr const char16_t* kGood = u"C:\\icc\\srgb.icc";
+    static constexpr const char16_t* kLut = u"C:\\icc\\lut16.icc";
+    static constexpr const char16_t* kBroken = u"C:\\icc\\broken.icc";
+};
+
+TEST_F(ColorProfileTest, SourceAndImageProfilesAreBuiltAndSharedWhereAsked) {
+    struct Case {
+        const char* what;
+        const char16_t* source;
+        const char16_t* image;
+        SHORT imageIsSource;
+        WORD request;
+        bool shared;
+    } cases[] = {
+        {"source only", kGood, nullptr, 0, CCREQ_SOURCE_PROFILE, false},
+        {"image only", nullptr, kGood, 0, CCREQ_IMAGE_PROFILE, false},
+        {"both", kGood, kLut, 0, CCREQ_SOURCE_PROFILE | CCREQ_IMAGE_PROFILE, false},
+        {"images use the source", kGood, nullptr, 1, CCREQ_SOURCE_PROFILE | CCREQ_IMAGE_PROFILE, true},
+    };
+    const Pixels samples = {0, 0, 255, 30, 140, 220, 255, 255, 255};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PDEV* p = ProfilePdev(c.source, c.image, c.imageIsSource);
+        ASSERT_NE(p, nullptr);
+        DWORD boxes = plat_GetMessageBoxCount();
+        ASSERT_EQ(Create(p), 0);
+        EXPECT_EQ(plat_GetMessageBoxCount(), boxes);
+        EXPECT_EQ(param_->request, c.request);
+        EXPECT_EQ(param_->profile != nullptr, c.source != nullptr);
+        ASSERT_EQ(param_->imageProfile != nullptr, (c.request & CCREQ_IMAGE_PROFILE) != 0);
+        if (param_->profile && param_->imageProfile) {
+            EXPECT_EQ(param_->imageProfile == param_->profile, c.shared);
+        }
+        // The profile reaches the objects and the images.
+        if (param_->profile) {
+            Pixels out(samples.size());
+            EXPECT_EQ(ColorConv_ConvertTextGraph(param_, judge_, p, &p->jobDevmode, samples.data(), out.data(), 3, 1,
+                                                 COLORCONV_GRAPHICS, 0),
+                      COLORCONV_COLOR);
+            EXPECT_EQ(param_->graphFlags, CCTG_PROFILE);
+            EXPECT_EQ(out, Converted(param_->profile, samples));
+        }
+        ASSERT_EQ(ColorConv_CheckConditionImage(param_, nullptr, &p->jobDevmode, p, 3, 1, 24, 2, 0xCC, 1), 0);
+        EXPECT_EQ(param_->imageFlags, param_->imageProfile ? CCIMG_PROFILE : 0);
+        EXPECT_EQ(ColorConv_DisposeParam(&param_), 0) << "a shared transform is disposed once";
+    }
+}
+
+TEST_F(ColorProfileTest, ImagesMayUseTheSourceProfileAloneWhenTextDoesNot) {
+    PDEV* p = ProfilePdev(nullptr, nullptr, 1);
+    ASSERT_NE(p, nullptr);
+    SetText(p, kSourcePath, kGood); // the path is there, its use for text and graphics off
+    ASSERT_EQ(Create(p), 0);
+    EXPECT_EQ(param_->request, CCREQ_IMAGE_PROFILE);
+    EXPECT_EQ(param_->profile, nullptr);
+    ASSERT_NE(param_->imageProfile, nullptr) << "the image profile asked for is built";
+    CST expected = {};
+    ASSERT_EQ(doz_Create_CST_Param_Prof(&expected, "C:\\icc\\srgb.icc"), DOZ_OK);
+    const Pixels samples = {0, 0, 255, 30, 140, 220};
+    EXPECT_EQ(Converted(param_->imageProfile, samples), Converted(&expected, samples));
+    doz_Dispose_CST_Param(&expected);
+}
+
+TEST_F(ColorProfileTest, ABrokenProfileAsksWhetherToPrintWithoutIt) {
+    const std::u16string sourceText =
+        u"The ICC profile C:\\icc\\broken.icc cannot be used.\nPrint without colour correction?";
+    struct Case {
+        const char* what;
+        const char16_t* source;
+        const char16_t* image;
+        SHORT imageIsSource;
+        int answer;
+        int result;
+        bool resource;       // the resource library's text, else the fallback
+        bool sourceProfile;  // the source transform after OK
+        bool imageProfile;   // the image transform after OK
+    } cases[] = {
+        {"source, OK", kBroken, nullptr, 0, IDOK, 0, true, false, false},
+        {"source, Cancel", kBroken, nullptr, 0, IDCANCEL, COLORCONV_SOURCE_PROFILE, true, false, false},
+        {"source, no answer", kBroken, nullptr, 0, 0, COLORCONV_SOURCE_PROFILE, true, false, false},
+        {"image, OK", kGood, kBroken, 0, IDOK, 0, true, true, false},
+        {"image, Cancel", kGood, kBroken, 0, IDCANCEL, COLORCONV_IMAGE_PROFILE, true, true, false},
+        {"shared, Cancel", kBroken, nullptr, 1, IDCANCEL, COLORCONV_SOURCE_PROFILE, true, false, false},
+        {"without the resource library", kBroken, nullptr, 0, IDOK, 0, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PDEV* p = ProfilePdev(c.source, c.image, c.imageIsSource);
+        ASSERT_NE(p, nullptr);
+        if (c.answer) plat_ScriptMessageBox(c.answer);
+        DWORD boxes = plat_GetMessageBoxCount();
+        param_ = (ColorConvParam*)(DWORD_PTR)kPoison;
+        EXPECT_EQ(Create(p, c.resource ? resource_get_hInstance() : nullptr), c.result);
+        // A box that cannot be shown (no answer) counts as Cancel.
+        EXPECT_EQ(plat_GetMessageBoxCount(), boxes + (c.answer ? 1 : 0));
+        if (c.answer) {
+            Box box = LastBox();
+            std::u16string expected =
+                c.resource ? sourceText : u"Cannot use ICC Profile.\nPrint without colour correction.";
+            EXPECT_EQ(Utf8(box.text.c_str()), Utf8(expected.c_str()));
+            EXPECT_EQ(Utf8(box.caption.c_str()), "WARNING");
+            EXPECT_EQ(box.type, (UINT)(MB_OKCANCEL | MB_ICONINFORMATION));
+            EXPECT_EQ(box.owner, GetActiveWindow());
+        }
+        if (c.result != 0) {
+            EXPECT_EQ(param_, nullptr) << "the slot is emptied";
+            continue;
+        }
+        ASSERT_NE(param_, nullptr);
+        EXPECT_EQ(param_->profile != nullptr, c.sourceProfile);
+        EXPECT_EQ(param_->imageProfile != nullptr, c.imageProfile);
+        ColorConv_DisposeParam(&param_);
+    }
 }
 
 TEST_F(ColorConvTest, CreationAndDisposalRefuseMissingSlots) {
