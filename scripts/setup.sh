@@ -9,6 +9,7 @@ packages=(
   libjpeg62-turbo-dev
   binutils-mingw-w64-x86-64
   clang libclang-rt-dev
+  pkg-config liblcms2-dev
 )
 
 missing=()
