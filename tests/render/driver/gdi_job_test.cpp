@@ -128,6 +128,33 @@ TEST_F(GdiJobTest, NonDeviceSettingsComeFromThePrintersStore) {
     EXPECT_TRUE(Has(job.headTexts(), "@PJL SET JOBATTR=\"@SCDN=Payroll\"")) << "the quote is not sent";
 }
 
+// The colour profiles are non-device settings: they reach the renderer with
+// the settings the user-interface library hands over for the document, in
+// time for the colour conversion built at its start. A damaged profile shows
+// its warning with its path, once; OK prints without it.
+TEST_F(GdiJobTest, AColourProfileOfTheNonDeviceStoreReachesTheColourConversion) {
+    WriteWinFile(u"C:\\icc\\damaged.icc", "not a colour profile");
+    PDEV* model = Model(MRLTEST_COLOR_MODEL);
+    ASSERT_NE(model, nullptr);
+    SetItem(model, DDM_COLORMODE, 2);
+    SetItem(model, DDM_COLORMATCHING, 2);
+    SetItem(model, 286, 2);  // ICC profiles
+    SetItem(model, 1303, 1); // the source profile
+    SetText(model, 1832, u"C:\\icc\\damaged.icc");
+    ASSERT_EQ(nonDev_SaveNonDevDat(printer(), nullptr, NONDEV_WHERE_PRINTERDATA, nullptr, 0,
+                                   model->jobDevmode.nonDevData),
+              1);
+    SetText(model, 1832, u"");
+    plat_ScriptMessageBox(IDOK);
+    DWORD boxes = plat_GetMessageBoxCount();
+    Job job = Read(Print(model, 1), 1);
+    EXPECT_EQ(plat_GetMessageBoxCount(), boxes + 1) << "the profile was read once";
+    WCHAR text[512] = {}, caption[64] = {};
+    ASSERT_TRUE(plat_GetLastMessageBox(text, 512, caption, 64, nullptr, nullptr));
+    EXPECT_NE(std::u16string(text).find(u"C:\\icc\\damaged.icc"), std::u16string::npos);
+    EXPECT_EQ(std::u16string(caption), u"WARNING");
+}
+
 // A job printed by the service account of a machine without a default user
 // prints as the unknown user; a long document name arrives cut to 260
 // characters.
