@@ -362,7 +362,40 @@ void MakeLutfromMft8Table(const BYTE* tables, DWORD which, DWORD n, WORD* out, D
     Resample([t, scale](DWORD k) { return (long long)t[k] * scale; }, n, out, m);
 }
 
-void TetraHydraHokanMft8(const BYTE* grid, DWORD g, double x, double y, double z, DWORD out[3]);
+// Tetrahedral interpolation in a grid of g points per axis at (x, y, z) in
+// 0..1; `value` reads grid value i (the first axis outermost, 3 channels).
+// At an axis's last point the step to the next point is 0.
+template <typename Read>
+void TetraInterpolate(Read value, DWORD g, double x, double y, double z, DWORD out[3]) {
+    double p[3] = {x, y, z};
+    DWORD cell[3], step[3];
+    double frac[3];
+    for (int a = 0; a < 3; ++a) {
+        double v = p[a] * (g - 1);
+        v = v < 0 ? 0 : v > g - 1 ? g - 1 : v;
+        cell[a] = (DWORD)v;
+        frac[a] = v - cell[a];
+        step[a] = cell[a] < g - 1 ? 1 : 0;
+    }
+    Tetra<double> t = ChooseTetra(frac[0], frac[1], frac[2], 1.0);
+    for (int c = 0; c < 3; ++c) {
+        double sum = 0;
+        for (int v = 0; v < 4; ++v) {
+            int corner = t.corner[v];
+            DWORD i = cell[0] + ((corner & 4) ? step[0] : 0);
+            DWORD j = cell[1] + ((corner & 2) ? step[1] : 0);
+            DWORD k = cell[2] + ((corner & 1) ? step[2] : 0);
+            sum += t.weight[v] * value((((unsigned long long)i * g + j) * g + k) * 3 + c);
+        }
+        out[c] = (DWORD)(sum + 0.5);
+    }
+}
+
+// The 8-bit grid values at full scale (times 257), so that 255 indexes the
+// output tables' last entry as 0xFFFF of a 16-bit grid does.
+void TetraHydraHokanMft8(const BYTE* grid, DWORD g, double x, double y, double z, DWORD out[3]) {
+    TetraInterpolate([grid](unsigned long long i) { return grid[i] * 257.0; }, g, x, y, z, out);
+}
 
 // Fills the 17^3 table from a checked lut8 or lut16 tag: the input tables
 // become the CST's curves, the grid is sampled at the table's nodes, the
@@ -423,41 +456,6 @@ int MakeRGB2sRGBDlutFromLut8(CST* cst, const Tag& t, const double white[3], bool
     return result != DOZ_OK ? result : MakeRGB2sRGBDlut(cst, mft, white, lab);
 }
 
-// Tetrahedral interpolation in a grid of g points per axis at (x, y, z) in
-// 0..1; `value` reads grid value i (the first axis outermost, 3 channels).
-// At an axis's last point the step to the next point is 0.
-template <typename Read>
-void TetraInterpolate(Read value, DWORD g, double x, double y, double z, DWORD out[3]) {
-    double p[3] = {x, y, z};
-    DWORD cell[3], step[3];
-    double frac[3];
-    for (int a = 0; a < 3; ++a) {
-        double v = p[a] * (g - 1);
-        v = v < 0 ? 0 : v > g - 1 ? g - 1 : v;
-        cell[a] = (DWORD)v;
-        frac[a] = v - cell[a];
-        step[a] = cell[a] < g - 1 ? 1 : 0;
-    }
-    Tetra<double> t = ChooseTetra(frac[0], frac[1], frac[2], 1.0);
-    for (int c = 0; c < 3; ++c) {
-        double sum = 0;
-        for (int v = 0; v < 4; ++v) {
-            int corner = t.corner[v];
-            DWORD i = cell[0] + ((corner & 4) ? step[0] : 0);
-            DWORD j = cell[1] + ((corner & 2) ? step[1] : 0);
-            DWORD k = cell[2] + ((corner & 1) ? step[2] : 0);
-            sum += t.weight[v] * value((((unsigned long long)i * g + j) * g + k) * 3 + c);
-        }
-        out[c] = (DWORD)(sum + 0.5);
-    }
-}
-
-// The 8-bit grid values at full scale (times 257), so that 255 indexes the
-// output tables' last entry as 0xFFFF of a 16-bit grid does.
-void TetraHydraHokanMft8(const BYTE* grid, DWORD g, double x, double y, double z, DWORD out[3]) {
-    TetraInterpolate([grid](unsigned long long i) { return grid[i] * 257.0; }, g, x, y, z, out);
-}
-
 // ---------------------------------------------------------------- conversion
 
 void ConvMatrix(const CST* cst, const BYTE* src, BYTE* dst, DWORD pixels) {
@@ -512,6 +510,16 @@ void ConvLut(const CST* cst, const BYTE* src, BYTE* dst, DWORD pixels) {
 
 // ---------------------------------------------------------------- the profile reader
 
+// The 16.16 matrix from an RGB-to-XYZ matrix whose white is `white`: the
+// adaptation to D65 and XYZ to sRGB after it. 0 for a white that gives none.
+int MakeRGB2sRGBMatrix(LONG out[3][3], const Mat33 rgbToXyz, const double white[3]) {
+    double adapt[9], product[9];
+    if (!MakeXYZ2sRGBFloatMatrix(adapt, white)) return 0;
+    mulmat33(product, adapt, rgbToXyz);
+    for (int i = 0; i < 9; ++i) out[i / 3][i % 3] = ToFixed16(product[i]);
+    return 1;
+}
+
 // Matrix mode from the seven matrix tags: the colorants scaled row by row
 // so that (1, 1, 1) maps onto the white, then adapted to D65.
 int BuildMatrix(CST* cst, const Tags& tags, const double white[3]) {
@@ -534,10 +542,7 @@ int BuildMatrix(CST* cst, const Tags& tags, const double white[3]) {
         int result = TrcTag2Trc(t.data, t.size, cst->curve[c]);
         if (result != DOZ_OK) return result;
     }
-    double adapt[9], product[9];
-    if (!MakeXYZ2sRGBFloatMatrix(adapt, white)) return DOZ_ERR_CONNECTION;
-    mulmat33(product, adapt, m);
-    for (int i = 0; i < 9; ++i) cst->matrix[i / 3][i % 3] = ToFixed16(product[i]);
+    if (!MakeRGB2sRGBMatrix(cst->matrix, m, white)) return DOZ_ERR_CONNECTION;
     cst->mode = CST_MODE_MATRIX;
     return DOZ_OK;
 }

@@ -178,6 +178,23 @@ TEST_F(FileTest, OpenErrors) {
     CloseHandle(h);
 }
 
+// CreateFileA reads its name in the active code page: byte 0xE9 is U+00E9
+// in 1252.
+TEST_F(FileTest, CreateFileAConvertsTheNameWithTheAnsiCodePage) {
+    ASSERT_TRUE(plat_SetAnsiCodePage(1252));
+    WriteWinFile(u"C:\\data\\caf\u00e9.txt", "x");
+    HANDLE h = CreateFileA("C:\\data\\caf\xe9.txt", R, SR, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << plat_ErrorName(GetLastError());
+    EXPECT_EQ(ReadAll(h), "x");
+    CloseHandle(h);
+    SetLastError(kPoison);
+    EXPECT_EQ(CreateFileA("C:\\data\\none.txt", R, SR, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_LAST_ERROR(ERROR_FILE_NOT_FOUND);
+    SetLastError(kPoison);
+    EXPECT_EQ(CreateFileA(nullptr, R, SR, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_LAST_ERROR(ERROR_INVALID_PARAMETER);
+}
+
 TEST_F(FileTest, AttributesGivenAtCreation) {
     HANDLE h = Open(u"C:\\data\\new.txt", W, 0, CREATE_NEW, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
