@@ -27,7 +27,7 @@ enum : int {
     DOZ_ERR_CLOSE = -4,        // closing failed when nothing else did
     DOZ_ERR_SIGNATURE = -5,    // not an ICC profile
     DOZ_ERR_CLASS = -6,        // not RGB, or a class / connection space pair the renderer cannot use
-    DOZ_ERR_CONNECTION = -7,   // connection space neither XYZ nor Lab (the builder: tags missing too)
+    DOZ_ERR_CONNECTION = -7,   // connection space neither XYZ nor Lab (the builder: tags missing or unusable too)
     DOZ_ERR_MEMORY = -8,       // the builder: no memory or lookup table not built
 };
 

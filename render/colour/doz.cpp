@@ -3,7 +3,7 @@
 // pixels, grey brightness and contrast, black treatment, and the memory and
 // file helpers. Only RGB profiles of the monitor and scanner classes are
 // read; of their tags only the colorants, tone curves, white point and the
-// first device-to-connection table. A profile is outside input: every count,
+// device-to-connection table "A2B0". A profile is outside input: every count,
 // offset and size in it is checked against the file before it is used.
 #include "doz.h"
 
@@ -795,6 +795,7 @@ void doz_MFree(void* block) {
 }
 
 LONG huge_read(HANDLE file, void* buffer, DWORD length) {
+    if (length > 0x7FFFFFFF) return -1; // the count must fit the result
     BYTE* p = static_cast<BYTE*>(buffer);
     DWORD done = 0;
     while (done < length) {

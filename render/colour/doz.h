@@ -103,6 +103,7 @@ void Lab2XYZ(double L, double a, double b, const double white[3], double xyz[3])
 void* doz_MAlloc(DWORD bytes);
 // Unlocks and frees a block of doz_MAlloc; NULL is ignored.
 void doz_MFree(void* block);
-// Reads up to `length` bytes, looping over short reads until the length or
-// the end of the file: the bytes read, -1 when a read fails.
+// Reads up to `length` bytes (at most 0x7FFFFFFF), looping over short reads
+// until the length or the end of the file: the bytes read, -1 when a read
+// fails or the length does not fit the result.
 LONG huge_read(HANDLE file, void* buffer, DWORD length);

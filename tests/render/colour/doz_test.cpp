@@ -702,6 +702,7 @@ TEST_F(DozTest, HugeReadLoopsToTheLengthOrTheEnd) {
     EXPECT_EQ(huge_read(f, buffer.data(), 100), 0);
     plat_InjectFailure("ReadFile", ERROR_GEN_FAILURE, 1);
     EXPECT_EQ(huge_read(f, buffer.data(), 100), -1);
+    EXPECT_EQ(huge_read(f, buffer.data(), 0x80000000u), -1);
     CloseHandle(f);
 }
 
