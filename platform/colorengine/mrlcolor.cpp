@@ -18,6 +18,7 @@
 //
 // Built a second time with MRLCOLOR_NO_CONVERT defined, it lacks the convert
 // entry: the double of an incomplete engine library.
+#include "platenv.h"
 #include "win32.h"
 
 #include <cstdarg>
@@ -79,19 +80,7 @@ Registry& Engines() {
 }
 
 // Whether the environment makes the export fail.
-bool Fails(const char* exportName) {
-    const char* list = getenv("MRLCOLOR_FAIL");
-    if (!list) return false;
-    size_t length = strlen(exportName);
-    for (const char* p = list; *p;) {
-        const char* end = strchr(p, ',');
-        size_t n = end ? (size_t)(end - p) : strlen(p);
-        if (n == length && strncmp(p, exportName, n) == 0) return true;
-        if (!end) break;
-        p = end + 1;
-    }
-    return false;
-}
+bool Fails(const char* exportName) { return plat_EnvListNames("MRLCOLOR_FAIL", exportName); }
 
 bool AnswersNothing() {
     const char* value = getenv("MRLCOLOR_NOTHING");

@@ -8,6 +8,7 @@
 // Texts are 8-bit; a text never takes more than the capacity the caller
 // hands in *size (its NUL included): one that does not fit answers failure.
 // On success *size is the text's length. It keeps no state of its own.
+#include "platenv.h"
 #include "win32.h"
 
 #include <cstdio>
@@ -20,19 +21,7 @@
 namespace {
 
 // Whether the environment makes the export fail.
-bool Fails(const char* exportName) {
-    const char* list = getenv("MRLDOCMG_FAIL");
-    if (!list) return false;
-    size_t length = strlen(exportName);
-    for (const char* p = list; *p;) {
-        const char* end = strchr(p, ',');
-        size_t n = end ? (size_t)(end - p) : strlen(p);
-        if (n == length && strncmp(p, exportName, n) == 0) return true;
-        if (!end) break;
-        p = end + 1;
-    }
-    return false;
-}
+bool Fails(const char* exportName) { return plat_EnvListNames("MRLDOCMG_FAIL", exportName); }
 
 std::string Setting(const char* name, const char* fallback) {
     const char* value = getenv(name);
