@@ -1,5 +1,6 @@
-// The table of engine objects (internal/engobjects.h) and the count of live
-// engine records that plat_EngLiveObjects reports. Handle values are
+// The table of engine objects (internal/engobjects.h), with the addresses
+// of the records the driver knows by their public structure, and the count
+// of live engine records that plat_EngLiveObjects reports. Handle values are
 // kind << 40 | serial << 4: above every kernel handle and global-memory
 // handle, never NULL, and with a 36-bit serial per kind that is not expected
 // to wrap in a process's life, so values are never reused. Not here: what
@@ -28,6 +29,7 @@ struct EngineTable {
     std::mutex lock;
     uintptr_t serial = 0; // the last serial handed out, shared by every kind
     std::unordered_map<uintptr_t, Entry> objects;
+    std::unordered_map<const void*, uintptr_t> byAddress; // records known by their public structure
 };
 
 EngineTable& Table() {
@@ -42,7 +44,7 @@ std::atomic<DWORD> g_liveRecords{0};
 EngineLiveToken::EngineLiveToken() { g_liveRecords.fetch_add(1, std::memory_order_relaxed); }
 EngineLiveToken::~EngineLiveToken() { g_liveRecords.fetch_sub(1, std::memory_order_relaxed); }
 
-void* AddEngineObject(EngineKind kind, std::shared_ptr<void> record) {
+void* AddEngineRecord(EngineKind kind, std::shared_ptr<void> record, const void* address) {
     EngineTable& t = Table();
     std::lock_guard<std::mutex> g(t.lock);
     if (t.serial >= kLastSerial) {
@@ -51,12 +53,49 @@ void* AddEngineObject(EngineKind kind, std::shared_ptr<void> record) {
     }
     uintptr_t value = (uintptr_t(kind) << kKindShift) | (++t.serial << kSerialShift);
     try {
-        t.objects.emplace(value, Entry{kind, std::move(record)});
+        auto entered = t.objects.emplace(value, Entry{kind, std::move(record)}).first;
+        if (address) {
+            try {
+                t.byAddress[address] = value;
+            } catch (const std::bad_alloc&) {
+                t.objects.erase(entered);
+                throw;
+            }
+        }
     } catch (const std::bad_alloc&) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
     return reinterpret_cast<void*>(value);
+}
+
+void* AddEngineObject(EngineKind kind, std::shared_ptr<void> record) {
+    return AddEngineRecord(kind, std::move(record), nullptr);
+}
+
+std::shared_ptr<void> LookupEngineAddress(const void* address, EngineKind kind) {
+    EngineTable& t = Table();
+    {
+        std::lock_guard<std::mutex> g(t.lock);
+        auto at = t.byAddress.find(address);
+        if (at != t.byAddress.end()) {
+            auto it = t.objects.find(at->second);
+            if (it != t.objects.end() && it->second.kind == kind) return it->second.record;
+        }
+    }
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+}
+
+bool RemoveEngineAddress(const void* address, EngineKind kind) {
+    uintptr_t value = 0;
+    {
+        EngineTable& t = Table();
+        std::lock_guard<std::mutex> g(t.lock);
+        auto at = t.byAddress.find(address);
+        if (at != t.byAddress.end()) value = at->second;
+    }
+    return value && RemoveEngineObject(reinterpret_cast<void*>(value), kind);
 }
 
 std::shared_ptr<void> LookupEngineObject(const void* handle, EngineKind kind) {
@@ -79,6 +118,8 @@ bool RemoveEngineObject(const void* handle, EngineKind kind) {
         if (it != t.objects.end() && it->second.kind == kind) {
             doomed = std::move(it->second.record);
             t.objects.erase(it);
+            // The record's public structure is its first member: its address is the record's.
+            t.byAddress.erase(doomed.get());
         }
     }
     if (!doomed) {

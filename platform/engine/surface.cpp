@@ -1,9 +1,10 @@
 // Surfaces: the device surfaces a printer driver makes in DrvEnableSurface
 // and ties to the engine's device, with the drawing calls it hooks; their
-// SURFOBJ is what every drawing call receives. A locked surface stays in
-// memory until its last unlock, even when it is deleted meanwhile, so a
-// SURFOBJ the engine handed out never dangles. Not here: engine-managed
-// bitmaps with bits (EngCreateBitmap) and drawing on surfaces.
+// SURFOBJ is what every drawing call receives. Bitmap surfaces with bits
+// (EngCreateBitmap), top-down or bottom-up, such as the pattern surfaces of
+// brushes. A locked surface stays in memory until its last unlock, even
+// when it is deleted meanwhile, so a SURFOBJ the engine handed out never
+// dangles. Not here: drawing on surfaces (engine/draw.cpp).
 #include "internal/engobjects.h"
 #include "internal/plat.h"
 
@@ -12,6 +13,7 @@
 #include <new>
 #include <type_traits>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -19,6 +21,7 @@ struct SurfaceRecord {
     SURFOBJ so; // what the driver sees; first, so that a SURFOBJ* leads back here
     static constexpr plat::EngineKind kKind = plat::EngineKind::Surface;
     FLONG hooks = 0;       // HOOK_* named by EngAssociateSurface
+    std::vector<BYTE> bits; // a bitmap's own bits; empty for a device surface or the caller's bits
     plat::EngineLiveToken live;
 };
 static_assert(std::is_standard_layout<SurfaceRecord>::value, "SurfaceRecord: offsetof must be meaningful");
@@ -40,6 +43,13 @@ std::unordered_map<const SURFOBJ*, SurfaceLock>& Locks() {
 }
 
 bool ValidFormat(ULONG format) { return format >= BMF_1BPP && format <= BMF_32BPP; }
+
+// Bits per pixel of BMF_1BPP .. BMF_32BPP.
+constexpr ULONG kFormatBits[] = {0, 1, 4, 8, 16, 24, 32};
+static_assert(sizeof kFormatBits / sizeof *kFormatBits == BMF_32BPP + 1, "a depth per format");
+
+// A bitmap's bits at most: the engine's bitmaps are patterns and bands.
+constexpr ULONGLONG kMaxBitmapBytes = 256ull << 20;
 
 } // namespace
 
@@ -66,6 +76,43 @@ WINBASEAPI HSURF WINAPI EngCreateDeviceSurface(DHSURF dhsurf, SIZEL sizl, ULONG 
     HSURF h = static_cast<HSURF>(plat::AddEngineObject(SurfaceRecord::kKind, std::move(s)));
     if (h) record->hsurf = h; // not yet visible to any other caller: only this one knows the handle
     return h;
+}
+
+WINBASEAPI HBITMAP WINAPI EngCreateBitmap(SIZEL sizl, LONG lWidth, ULONG iFormat, FLONG fl, PVOID pvBits) {
+    PLAT_FAULT_POINT(nullptr);
+    if (sizl.cx <= 0 || sizl.cy <= 0 || !ValidFormat(iFormat) || lWidth < 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    ULONGLONG rowBytes = ((ULONGLONG)sizl.cx * kFormatBits[iFormat] + 7) / 8;
+    ULONGLONG stride = lWidth ? (ULONGLONG)lWidth : (rowBytes + 3) / 4 * 4;
+    if (stride < rowBytes || stride * (ULONGLONG)sizl.cy > kMaxBitmapBytes) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    std::shared_ptr<SurfaceRecord> s;
+    try {
+        s = std::make_shared<SurfaceRecord>();
+        if (!pvBits) s->bits.assign((size_t)(stride * sizl.cy), 0);
+    } catch (const std::bad_alloc&) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    SURFOBJ& so = s->so;
+    so = SURFOBJ{};
+    so.sizlBitmap = sizl;
+    so.cjBits = (ULONG)(stride * sizl.cy);
+    so.pvBits = pvBits ? pvBits : s->bits.data();
+    bool topDown = (fl & BMF_TOPDOWN) != 0;
+    so.pvScan0 = topDown ? so.pvBits : static_cast<BYTE*>(so.pvBits) + stride * (sizl.cy - 1);
+    so.lDelta = topDown ? (LONG)stride : -(LONG)stride;
+    so.iBitmapFormat = iFormat;
+    so.iType = STYPE_BITMAP;
+    so.fjBitmap = (USHORT)((fl & (BMF_TOPDOWN | BMF_DONTCACHE | BMF_KMSPACE)) | (pvBits ? BMF_USERMEM : 0));
+    SURFOBJ* record = &so;
+    HSURF h = static_cast<HSURF>(plat::AddEngineObject(SurfaceRecord::kKind, std::move(s)));
+    if (h) record->hsurf = h;
+    return reinterpret_cast<HBITMAP>(h);
 }
 
 // The device's PDEV is read now: a later plat_EngSetDevicePdev does not

@@ -99,8 +99,20 @@ WINBASEAPI BOOL plat_EngSurfaceInfo(HSURF hsurf, HDEV* device, FLONG* hooks);
 // unknown palette.
 WINBASEAPI BOOL plat_EngPaletteInfo(HPALETTE hpal, ULONG* mode, ULONG* cColors, ULONG* colors, ULONG cMaxColors,
                                     FLONG* masks);
+// Drawing objects as the engine makes them for a drawing call, for tests of
+// the driver callbacks that read them: a clip object of the complexity
+// (DC_*), bounds and rectangles (bands from the top, each from the left;
+// read for DC_COMPLEX only), and a transform of the world-to-device matrix.
+// NULL with ERROR_INVALID_PARAMETER for a complexity outside DC_* or
+// rectangles missing. Deleting an unknown object does nothing.
+WINBASEAPI CLIPOBJ* plat_EngCreateClip(BYTE complexity, const RECTL* bounds, const RECTL* rects, ULONG count);
+WINBASEAPI void plat_EngDeleteClip(CLIPOBJ* pco);
+WINBASEAPI XFORMOBJ* plat_EngCreateXform(const XFORML* worldToDevice);
+WINBASEAPI void plat_EngDeleteXform(XFORMOBJ* pxo);
 // Engine objects alive now: surfaces (a deleted one until its last unlock),
-// palettes, semaphores and devices, so that a test sees what a driver leaked.
+// palettes, semaphores, devices, and the drawing objects (paths, clip
+// objects, brushes, colour translations, transforms), so that a test sees
+// what a driver or the GDI leaked.
 WINBASEAPI DWORD plat_EngLiveObjects(void);
 // Blocks of EngAllocMem not yet given back to EngFreeMem.
 WINBASEAPI DWORD plat_EngGetMemBlockCount(void);

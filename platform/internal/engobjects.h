@@ -1,7 +1,8 @@
 // The process-wide table of graphics-engine objects behind HSURF, HPALETTE,
-// HSEMAPHORE and HDEV values, apart from the kernel's handle table so that
-// CloseHandle never reaches an engine object and an engine call never
-// reaches a file. Each family keeps its own private record (engine/*.cpp);
+// HSEMAPHORE and HDEV values and of the drawing objects (paths, clip
+// objects, brushes, translations, transforms), apart from the kernel's
+// handle table so that CloseHandle never reaches an engine object and an
+// engine call never reaches a file. Each family keeps its own private record (engine/*.cpp);
 // a record that has a public structure holds it as its first member, so the
 // pointer the driver is given leads back to the record. The table knows
 // nothing of what an object does: the record's destructor does the closing
@@ -21,6 +22,14 @@ enum class EngineKind {
     Palette = 2,
     Semaphore = 3,
     Device = 4,
+    // Objects the driver is handed by the address of their public structure
+    // (PATHOBJ*, CLIPOBJ*, ...): entered with that address (AddEngineRecord)
+    // and found by it.
+    Path = 5,
+    Clip = 6,
+    Brush = 7,
+    Xlate = 8,
+    Xform = 9,
 };
 
 // A member of every engine record (not its first: that place is the public
@@ -53,6 +62,20 @@ std::shared_ptr<T> LookupEngine(const void* handle) {
 // Removes a live handle of that kind; false with ERROR_INVALID_HANDLE
 // otherwise. The record goes with its last reference.
 bool RemoveEngineObject(const void* handle, EngineKind kind);
+
+// Records the driver knows by the address of their public structure (the
+// record's first member): entered under a handle of their kind and found
+// by that address, so a pointer that is not a live record of the kind is
+// refused instead of being read. NULL (AddEngineRecord) or false with
+// ERROR_NOT_ENOUGH_MEMORY or ERROR_INVALID_HANDLE as above.
+void* AddEngineRecord(EngineKind kind, std::shared_ptr<void> record, const void* address);
+std::shared_ptr<void> LookupEngineAddress(const void* address, EngineKind kind);
+bool RemoveEngineAddress(const void* address, EngineKind kind);
+
+template <typename T>
+std::shared_ptr<T> LookupEngineAt(const void* address) {
+    return address ? std::static_pointer_cast<T>(LookupEngineAddress(address, T::kKind)) : nullptr;
+}
 
 // The driver's PDEV the host gave a live engine device (plat_EngSetDevicePdev;
 // NULL until then); false with ERROR_INVALID_HANDLE for an unknown device.

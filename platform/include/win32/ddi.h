@@ -252,6 +252,13 @@ static_assert(offsetof(DEVINFO, cxDither) == 288, "DEVINFO.cxDither");
 #define STYPE_DEVICE 1
 #define STYPE_DEVBITMAP 3
 
+// EngCreateBitmap's flags, kept in SURFOBJ.fjBitmap.
+#define BMF_TOPDOWN 0x0001   // the first row in memory is the top one
+#define BMF_NOZEROINIT 0x0002
+#define BMF_DONTCACHE 0x0004
+#define BMF_USERMEM 0x0008   // the caller's bits, which stay the caller's
+#define BMF_KMSPACE 0x0010
+
 // Drawing calls the driver takes over from the engine on its surface.
 #define HOOK_BITBLT 0x00000001
 #define HOOK_STRETCHBLT 0x00000002
@@ -282,41 +289,80 @@ typedef struct _SURFOBJ {
 } SURFOBJ, *PSURFOBJ;
 
 // ---------------------------------------------------------------- drawing objects
-#define DC_TRIVIAL 0
-#define DC_RECT 1
-#define DC_COMPLEX 3
+#define DC_TRIVIAL 0 // nothing to clip: the drawing lies on the surface
+#define DC_RECT 1    // clip to rclBounds
+#define DC_COMPLEX 3 // clip to the rectangles CLIPOBJ_bEnum gives
+
+#define FC_RECT 1    // the clip region is one rectangle
+#define FC_RECT4 2   // at most four rectangles
+#define FC_COMPLEX 3 // more
+
+#define TC_RECTANGLES 0
+#define TC_PATHOBJ 2
 
 typedef struct _CLIPOBJ {
     ULONG iUniq;
-    RECTL rclBounds;
+    RECTL rclBounds;   // device pixels, right and bottom exclusive
     BYTE iDComplexity; // DC_*
-    BYTE iFComplexity;
-    BYTE iMode;
+    BYTE iFComplexity; // FC_*
+    BYTE iMode;        // TC_RECTANGLES
     BYTE fjOptions;
 } CLIPOBJ, *PCLIPOBJ;
 
+// CLIPOBJ_cEnumStart: what to enumerate and in which order.
+#define CT_RECTANGLES 0L
+#define CD_RIGHTDOWN 0x00000000 // top to bottom, left to right in each band
+#define CD_LEFTDOWN 0x00000001
+#define CD_RIGHTUP 0x00000002
+#define CD_LEFTUP 0x00000003
+#define CD_ANY 0x00000004
+
+// CLIPOBJ_bEnum's buffer: a count, then that many rectangles.
+typedef struct _ENUMRECTS {
+    ULONG c;
+    RECTL arcl[1];
+} ENUMRECTS;
+
+#define HS_DDI_MAX 6 // hatch indexes 0 to 5 are hatches; higher ones patterns
+
 typedef struct _BRUSHOBJ {
-    ULONG iSolidColor; // 0xFFFFFFFF for a pattern brush
-    PVOID pvRbrush;
+    ULONG iSolidColor; // the device's colour index; 0xFFFFFFFF for a pattern or hatch brush
+    PVOID pvRbrush;    // the driver's realization (BRUSHOBJ_pvGetRbrush), engine memory freed with the brush
     FLONG flColorType;
 } BRUSHOBJ, *PBRUSHOBJ;
 
+#define XO_TRIVIAL 0x00000001 // source indexes are device indexes
+#define XO_TABLE 0x00000002   // pulXlate translates cEntries source indexes
+#define XO_TO_MONO 0x00000004
+
+// XLATEOBJ_cGetPalette: which palette.
+#define XO_SRCPALETTE 1
+#define XO_DESTPALETTE 2
+#define XO_DESTDCPALETTE 3
+#define XO_SRCBITFIELDS 4
+#define XO_DESTBITFIELDS 5
+
 typedef struct _XLATEOBJ {
     ULONG iUniq;
-    FLONG flXlate;
-    USHORT iSrcType;
-    USHORT iDstType;
+    FLONG flXlate;   // XO_*
+    USHORT iSrcType; // PAL_* of the source
+    USHORT iDstType; // PAL_* of the device
     ULONG cEntries;
-    ULONG* pulXlate;
+    ULONG* pulXlate; // XO_TABLE: the device index of each source index; the engine's
 } XLATEOBJ, *PXLATEOBJ;
 
+// The transform from world coordinates to device pixels that the engine
+// hands a path call; read through XFORMOBJ_iGetXform.
 typedef struct _XFORMOBJ {
     ULONG ulReserved;
 } XFORMOBJ, *PXFORMOBJ;
 
+#define PO_BEZIERS 0x00000001 // the path has Bezier curves
+#define PO_ELLIPSE 0x00000002 // the path is one ellipse made by the GDI's Ellipse
+
 typedef struct _PATHOBJ {
-    FLONG fl;
-    ULONG cCurves;
+    FLONG fl;      // PO_*
+    ULONG cCurves; // lines and Bezier curves of the path (a closing line not counted)
 } PATHOBJ, *PPATHOBJ;
 
 typedef struct _FONTOBJ {
@@ -386,6 +432,46 @@ typedef struct _POINTE {
     FLOATL x;
     FLOATL y;
 } POINTE;
+
+// ---------------------------------------------------------------- paths
+// PATHDATA.flags: where a piece of a sub-path stands in it.
+#define PD_BEGINSUBPATH 0x00000001 // the first point starts the sub-path
+#define PD_ENDSUBPATH 0x00000002   // the last piece of its sub-path
+#define PD_RESETSTYLE 0x00000004   // the line style starts afresh
+#define PD_CLOSEFIGURE 0x00000008  // with PD_ENDSUBPATH: a line back to the first point closes it
+#define PD_BEZIERS 0x00000010      // the points (after a starting point) are Bezier triples
+
+// One piece of a sub-path: without PD_BEGINSUBPATH its points continue
+// from the last point of the piece before.
+typedef struct _PATHDATA {
+    FLONG flags;
+    ULONG count;
+    POINTFIX* pptfx; // the engine's, valid until the next PATHOBJ_bEnum
+} PATHDATA, *PPATHDATA;
+
+// ---------------------------------------------------------------- transforms
+#define GX_IDENTITY 0L
+#define GX_OFFSET 1L
+#define GX_SCALE 2L
+#define GX_GENERAL 3L
+
+// XFORMOBJ_bApplyXform modes.
+#define XF_LTOL 0L       // POINTL to POINTL, world to device
+#define XF_INV_LTOL 1L   // POINTL to POINTL, device to world
+#define XF_LTOFX 2L      // POINTL to POINTFIX
+#define XF_INV_FXTOL 3L  // POINTFIX to POINTL, device to world
+
+#define DDI_ERROR 0xFFFFFFFF
+
+// Points map as x' = eM11 x + eM21 y + eDx, y' = eM12 x + eM22 y + eDy.
+typedef struct _XFORML {
+    FLOATL eM11, eM12, eM21, eM22, eDx, eDy;
+} XFORML, *PXFORML;
+static_assert(sizeof(XFORML) == 24, "XFORML");
+
+// ---------------------------------------------------------------- fills and mixes
+#define FP_ALTERNATEMODE 1L
+#define FP_WINDINGMODE 2L
 
 // ---------------------------------------------------------------- fonts
 typedef struct _WCRUN {
@@ -564,6 +650,15 @@ WINBASEAPI BOOL WINAPI EngDeleteSurface(HSURF hsurf);
 WINBASEAPI SURFOBJ* WINAPI EngLockSurface(HSURF hsurf);
 WINBASEAPI void WINAPI EngUnlockSurface(SURFOBJ* pso);
 
+// A bitmap surface of the engine with bits (STYPE_BITMAP): lWidth is the
+// row stride in bytes (0: each row rounded up to 4 bytes; otherwise at
+// least a row's bytes), pvBits the caller's bits (which stay the caller's)
+// or NULL for zeroed bits of the engine's. SURFOBJ.pvScan0 is the top row;
+// lDelta is negative for a bottom-up bitmap (no BMF_TOPDOWN). Deleted with
+// EngDeleteSurface((HSURF)hbm). NULL with ERROR_INVALID_PARAMETER for a size
+// that is not positive, a format outside BMF_* or a stride too short.
+WINBASEAPI HBITMAP WINAPI EngCreateBitmap(SIZEL sizl, LONG lWidth, ULONG iFormat, FLONG fl, PVOID pvBits);
+
 WINBASEAPI HPALETTE WINAPI EngCreatePalette(ULONG iMode, ULONG cColors, ULONG* pulColors, FLONG flRed,
                                             FLONG flGreen, FLONG flBlue);
 WINBASEAPI BOOL WINAPI EngDeletePalette(HPALETTE hpal);
@@ -588,3 +683,92 @@ WINBASEAPI void WINAPI EngFreeMem(PVOID pv);
 
 WINBASEAPI void WINAPI EngSetLastError(ULONG iError);
 WINBASEAPI ULONG WINAPI EngGetLastError(void);
+
+// ---------------------------------------------------------------- paths
+// An empty path of the driver's own, deleted with EngDeletePath. Paths the
+// engine hands a drawing call are the engine's: the driver never deletes
+// those, only the ones of EngCreatePath and CLIPOBJ_ppoGetPath.
+WINBASEAPI PATHOBJ* WINAPI EngCreatePath(void);
+WINBASEAPI void WINAPI EngDeletePath(PATHOBJ* ppo);
+// Enumeration from the first sub-path; PATHOBJ_bEnum fills *ppd with the
+// next piece and answers TRUE while more follow (FALSE with count 0 for an
+// empty path or an unknown PATHOBJ).
+WINBASEAPI void WINAPI PATHOBJ_vEnumStart(PATHOBJ* ppo);
+WINBASEAPI BOOL WINAPI PATHOBJ_bEnum(PATHOBJ* ppo, PATHDATA* ppd);
+// The smallest rectangle holding every point (control points included); all
+// 0 for an empty path.
+WINBASEAPI void WINAPI PATHOBJ_vGetBounds(PATHOBJ* ppo, PRECTFX prectfx);
+// Building a path: MoveTo ends the current sub-path and starts another at
+// the point; lines and Beziers (three points each) go on from the last
+// point; CloseFigure closes the current sub-path. FALSE with
+// ERROR_INVALID_PARAMETER for an unknown path or a bad count.
+WINBASEAPI BOOL WINAPI PATHOBJ_bMoveTo(PATHOBJ* ppo, POINTFIX ptfx);
+WINBASEAPI BOOL WINAPI PATHOBJ_bPolyLineTo(PATHOBJ* ppo, POINTFIX* pptfx, ULONG cptfx);
+WINBASEAPI BOOL WINAPI PATHOBJ_bPolyBezierTo(PATHOBJ* ppo, POINTFIX* pptfx, ULONG cptfx);
+WINBASEAPI BOOL WINAPI PATHOBJ_bCloseFigure(PATHOBJ* ppo);
+
+// ---------------------------------------------------------------- clip objects
+// Starts an enumeration of the clip region's rectangles (CT_RECTANGLES) in
+// the order CD_* asks; bAll FALSE limits it to the rectangles meeting
+// rclBounds (the same here). The number of rectangles, or 0xFFFFFFFF when
+// cLimit is not 0 and they are more.
+WINBASEAPI ULONG WINAPI CLIPOBJ_cEnumStart(CLIPOBJ* pco, BOOL bAll, ULONG iType, ULONG iDirection, ULONG cLimit);
+// Fills the ENUMRECTS of cj bytes with as many rectangles as fit; TRUE
+// while more follow. FALSE with c = 0 and ERROR_INVALID_PARAMETER for a
+// buffer shorter than the count and one rectangle.
+WINBASEAPI BOOL WINAPI CLIPOBJ_bEnum(CLIPOBJ* pco, ULONG cj, ULONG* pul);
+// A new path of the clip region: each rectangle a closed sub-path of four
+// points, first edge horizontal. The caller deletes it with EngDeletePath.
+WINBASEAPI PATHOBJ* WINAPI CLIPOBJ_ppoGetPath(CLIPOBJ* pco);
+
+// ---------------------------------------------------------------- brushes
+// Engine memory for the driver's realization of the brush, kept in
+// pvRbrush once DrvRealizeBrush answers TRUE and freed with the brush.
+WINBASEAPI PVOID WINAPI BRUSHOBJ_pvAllocRbrush(BRUSHOBJ* pbo, ULONG cj);
+// The driver's realization; realized now through DrvRealizeBrush when it
+// is not yet. NULL for a solid brush, for one the driver refused, or when
+// the driver has no DrvRealizeBrush.
+WINBASEAPI PVOID WINAPI BRUSHOBJ_pvGetRbrush(BRUSHOBJ* pbo);
+// A solid brush's colour as the application gave it (0x00BBGGRR);
+// 0xFFFFFFFF for a pattern or hatch brush.
+WINBASEAPI ULONG WINAPI BRUSHOBJ_ulGetBrushColor(BRUSHOBJ* pbo);
+
+// ---------------------------------------------------------------- colour translation
+// The device index of a source index: the table's entry (0 beyond it), the
+// index itself when trivial, else the colour moved between the two
+// palettes' channel masks.
+WINBASEAPI ULONG WINAPI XLATEOBJ_iXlate(XLATEOBJ* pxlo, ULONG iColor);
+// Up to cPal entries of the source or device palette (XO_SRCPALETTE,
+// XO_DESTPALETTE) or its three channel masks (XO_SRCBITFIELDS,
+// XO_DESTBITFIELDS) into pPal; with pPal NULL the number there is. 0 with
+// ERROR_INVALID_PARAMETER for an unknown object or selector.
+WINBASEAPI ULONG WINAPI XLATEOBJ_cGetPalette(XLATEOBJ* pxlo, ULONG iPal, ULONG cPal, ULONG* pPal);
+
+// ---------------------------------------------------------------- transforms
+// The world-to-device matrix into *pxform and its complexity (GX_*);
+// DDI_ERROR for an unknown object.
+WINBASEAPI ULONG WINAPI XFORMOBJ_iGetXform(XFORMOBJ* pxo, XFORML* pxform);
+WINBASEAPI ULONG WINAPI XFORMOBJ_iGetFloatObjXform(XFORMOBJ* pxo, FLOATOBJ_XFORM* pxfo);
+// Transforms cPoints points (XF_*); the inverse modes fail for a transform
+// that has none. Results round to the nearest integer.
+WINBASEAPI BOOL WINAPI XFORMOBJ_bApplyXform(XFORMOBJ* pxo, ULONG iMode, ULONG cPoints, PVOID pvIn, PVOID pvOut);
+
+// ---------------------------------------------------------------- the engine's drawing
+// The engine drawing for a driver that hands a call back. The engine draws
+// only on bitmaps it can reach and has no renderer: on a device surface
+// (STYPE_DEVICE, which has no bits) and on bitmaps alike these answer FALSE
+// with ERROR_NOT_SUPPORTED, and with ERROR_INVALID_PARAMETER without a
+// surface.
+WINBASEAPI BOOL WINAPI EngStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo,
+                                     POINTL* pptlBrushOrg, LINEATTRS* plineattrs, MIX mix);
+WINBASEAPI BOOL WINAPI EngFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
+                                   MIX mix, FLONG flOptions);
+WINBASEAPI BOOL WINAPI EngStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo,
+                                            BRUSHOBJ* pboStroke, LINEATTRS* plineattrs, BRUSHOBJ* pboFill,
+                                            POINTL* pptlBrushOrg, MIX mixFill, FLONG flOptions);
+WINBASEAPI BOOL WINAPI EngBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                                 RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo,
+                                 POINTL* pptlBrush, DWORD rop4);
+WINBASEAPI BOOL WINAPI EngLineTo(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, LONG x1, LONG y1, LONG x2, LONG y2,
+                                 RECTL* prclBounds, MIX mix);
+WINBASEAPI BOOL WINAPI EngPaint(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix);
