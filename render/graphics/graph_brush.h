@@ -36,3 +36,8 @@ DWORD MixToRop4(MIX mix);
 MIX Rop4ToMix(DWORD rop4);
 // The size of one pattern pixel (or line-style unit) in 1/1,200 inch.
 int GetPatternStretchSize(PDEV* pdev, int patternUse);
+
+// The ROP3 a drawing of that object kind may send: the pen keeps only
+// 0xA0, 0xAA, 0xF0 and 0xFA (anything else becomes 0xF0, copy pen); the
+// other kinds keep every ROP3. `pdev` is not read.
+int XlRop3Convert(PDEV* pdev, BYTE objectKind, int rop3);
