@@ -159,3 +159,56 @@ WINBASEAPI ULONG WINAPI BRUSHOBJ_ulGetBrushColor(BRUSHOBJ* pbo) {
     }
     return b->pattern ? 0xFFFFFFFF : b->color;
 }
+
+// The brush a drawing call would hand the driver, for tests of its
+// realization.
+WINBASEAPI BRUSHOBJ* plat_EngCreatePatternBrush(PFN_DrvRealizeBrush realize, SURFOBJ* target, ULONG hatch,
+                                                ULONG format, SIZEL size, LONG stride, FLONG fl,
+                                                const BYTE* bits, const ULONG* colors, ULONG count) {
+    static const ULONG kBitsPerPixel[] = {0, 1, 4, 8, 16, 24, 32}; // by BMF_*
+    bool isHatch = hatch < HS_DDI_MAX;
+    bool indexed = format >= BMF_1BPP && format <= BMF_8BPP;
+    bool bad = isHatch ? !colors || count < 2
+                       : hatch != HS_DDI_MAX || format < BMF_1BPP || format > BMF_32BPP || size.cx <= 0 ||
+                             size.cy <= 0 || !bits || (indexed && count > 0 && !colors) ||
+                             stride < ((LONGLONG)size.cx * kBitsPerPixel[format] + 7) / 8;
+    if (bad) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    std::shared_ptr<const plat::BrushPattern> pattern;
+    if (isHatch) {
+        pattern = plat::HatchPattern(hatch, colors[1], colors[0]);
+    } else {
+        std::shared_ptr<plat::BrushPattern> p;
+        try {
+            p = std::make_shared<plat::BrushPattern>();
+            p->format = format;
+            p->size = size;
+            p->stride = stride;
+            p->topDown = (fl & BMF_TOPDOWN) != 0;
+            p->bits.assign(bits, bits + (size_t)stride * size.cy);
+            if (indexed) {
+                p->palette.mode = PAL_INDEXED;
+                p->palette.red = p->palette.green = p->palette.blue = 0;
+                p->palette.colors.assign(colors, colors + count);
+            } else if (format == BMF_16BPP) {
+                p->palette = plat::BitfieldsPalette(0x7C00, 0x03E0, 0x001F);
+            }
+        } catch (const std::bad_alloc&) {
+            p = nullptr;
+        }
+        pattern = std::move(p);
+    }
+    if (!pattern) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    plat::BrushRealizer realizer;
+    realizer.realize = realize;
+    realizer.target = target;
+    realizer.device = plat::FixedPalette(PAL_BGR);
+    return plat::CreateBrush(0, std::move(pattern), realizer);
+}
+
+WINBASEAPI void plat_EngDeleteBrush(BRUSHOBJ* pbo) { plat::DeleteBrush(pbo); }

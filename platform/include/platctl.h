@@ -109,6 +109,22 @@ WINBASEAPI CLIPOBJ* plat_EngCreateClip(BYTE complexity, const RECTL* bounds, con
 WINBASEAPI void plat_EngDeleteClip(CLIPOBJ* pco);
 WINBASEAPI XFORMOBJ* plat_EngCreateXform(const XFORML* worldToDevice);
 WINBASEAPI void plat_EngDeleteXform(XFORMOBJ* pxo);
+// A hatch or pattern brush as the engine makes one for a drawing call on a
+// device of blue-green-red colours (PAL_BGR) whose surface is `target`,
+// realized by `realize` on its first BRUSHOBJ_pvGetRbrush. A hatch (0 to 5)
+// is the engine's 8 x 8 pattern of colors[1] lines on colors[0]; a pattern
+// (hatch HS_DDI_MAX) has `format` pixels of `size`, rows `stride` bytes
+// apart, top first, in `bits` (size.cy x stride bytes), laid into a pattern
+// surface top-down or bottom-up as `fl` (BMF_TOPDOWN) says: indexes of the
+// `count` 0x00BBGGRR colours for 1, 4 and 8 bits per pixel, 5-5-5 colours
+// for 16 and blue-green-red ones for 24 and 32. NULL with
+// ERROR_INVALID_PARAMETER for another hatch, a format outside BMF_*, a size
+// that is not positive, a stride shorter than a row, or bits or colours
+// missing.
+WINBASEAPI BRUSHOBJ* plat_EngCreatePatternBrush(PFN_DrvRealizeBrush realize, SURFOBJ* target, ULONG hatch,
+                                                ULONG format, SIZEL size, LONG stride, FLONG fl,
+                                                const BYTE* bits, const ULONG* colors, ULONG count);
+WINBASEAPI void plat_EngDeleteBrush(BRUSHOBJ* pbo);
 // Engine objects alive now: surfaces (a deleted one until its last unlock),
 // palettes, semaphores, devices, and the drawing objects (paths, clip
 // objects, brushes, colour translations, transforms), so that a test sees
