@@ -3,6 +3,7 @@
 // draw the call (FALSE, no font, nothing written), so that the engine's
 // table has no empty slot.
 #include "ddi_handlers.h"
+#include "graph_brush.h"
 #include "pdev.h"
 #include "pdev_util.h"
 
@@ -49,8 +50,10 @@ BOOL DDI_DrvStrokeAndFillPath(SURFOBJ* pso, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSH
     return RefuseSurface(pso);
 }
 
-BOOL DDI_DrvRealizeBrush(BRUSHOBJ*, SURFOBJ* psoTarget, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG) {
-    return RefuseSurface(psoTarget);
+// The brush module checks the arguments and the PDEV and realizes.
+BOOL DDI_DrvRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern, SURFOBJ* psoMask, XLATEOBJ* pxlo,
+                         ULONG iHatch) {
+    return DrvRealizeBrush(pbo, psoTarget, psoPattern, psoMask, pxlo, iHatch);
 }
 
 // Glyphs as bitmaps: the engine rasterises what the driver does not print.
