@@ -41,15 +41,21 @@ enum : int {
     GRAPH_PATTERN_LINESTYLE = 2,
 };
 
-// Sets the ROP and the pen or brush source for the next drawing. `rop4`
-// NULL: no ROP given. TRUE or FALSE.
+// Sets the ROP and the pen or brush source for the next drawing.
+// `objectKind` GRAPH_OBJ_*; `rop4` NULL: no ROP given (the background is
+// then opaque); `brush` NULL: only the ROP and opaque transfer modes.
+// FALSE for a PDEV that does not check out, an unknown kind, a pattern
+// brush the engine has no realization for, a stamp colour that cannot be
+// judged or a SetROP that cannot be written; a colour that cannot be
+// converted or sent leaves the device's previous colour and answers TRUE.
 BOOL Graph_bSetObjectColor(PDEV* pdev, BYTE objectKind, const POINTL* brushOrigin, BRUSHOBJ* brush,
                            const DWORD* rop4);
 // The ROP4 of an engine mix (foreground in the low byte, background in the
 // second), and back.
 DWORD MixToRop4(MIX mix);
 MIX Rop4ToMix(DWORD rop4);
-// The size of one pattern pixel (or line-style unit) in 1/1,200 inch.
+// The size of one pattern pixel (or line-style unit) in 1/1,200 inch, at
+// least 1; 0 when the resolution it divides by cannot be read.
 int GetPatternStretchSize(PDEV* pdev, int patternUse);
 
 // The ROP3 a drawing of that object kind may send: the pen keeps only

@@ -454,6 +454,13 @@ TEST_F(BrushTest, SolidColoursOfATransparentStamp) {
     EXPECT_TRUE(Graph_bSetObjectColor(pdev_, GRAPH_OBJ_BRUSH, nullptr, &blue, &copy));
     EXPECT_EQ(TakeStrs(), (std::vector<std::string>{"SetROP ROP3=ubyte(240)", kRgbSpace,
                                                     "SetBrushSource RGBColor=ubyte_array[3](0, 0, 255)"}));
+    // A stamp colour that cannot be judged fails the call after its ROP.
+    pdev_->jobInfo.stampTransparent = 1;
+    ColorJudgeInfo* judge = pdev_->colorJudge;
+    pdev_->colorJudge = nullptr;
+    EXPECT_FALSE(Graph_bSetObjectColor(pdev_, GRAPH_OBJ_BRUSH, nullptr, &blue, &copy));
+    pdev_->colorJudge = judge;
+    EXPECT_TRUE(Take().empty());
 }
 
 // ---------------------------------------------------------------- realized brushes
