@@ -1,13 +1,22 @@
-// The drawing and font calls of the function table that this library does
-// not draw yet: each checks its PDEV and answers as a driver that cannot
-// draw the call (FALSE, no font, nothing written), so that the engine's
-// table has no empty slot.
+// The drawing and font calls of the function table. The path calls are
+// drawn by the graphics layer, handed the job's page start and page
+// transform, and brushes are realized there; the calls this library does not
+// draw yet check their PDEV and answer as a driver that cannot draw them
+// (FALSE, no font, nothing written), so that the engine's table has no
+// empty slot.
 #include "ddi_handlers.h"
 #include "graph_brush.h"
+#include "graph_path.h"
+#include "jobctrl.h"
+#include "joboutput.h"
 #include "pdev.h"
 #include "pdev_util.h"
 
 namespace {
+
+// The job's side of a drawing call, which the graphics layer below cannot
+// reach itself.
+constexpr GRAPH_JOBCALLS kJobCalls = {jobCtrl_informStartDDI, jobOutput_redirect_setcoordinate};
 
 // Checks the PDEV of a device handle or a surface; FALSE either way.
 BOOL Refuse(DHPDEV dhpdev) {
@@ -39,15 +48,21 @@ BOOL DDI_DrvTextOut(SURFOBJ* pso, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, B
     return RefuseSurface(pso);
 }
 
-BOOL DDI_DrvStrokePath(SURFOBJ* pso, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*, MIX) {
-    return RefuseSurface(pso);
+BOOL DDI_DrvStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
+                       LINEATTRS* plineattrs, MIX mix) {
+    return Graph_DrvStrokePath(pso, ppo, pco, pxo, pbo, pptlBrushOrg, plineattrs, mix, &kJobCalls);
 }
 
-BOOL DDI_DrvFillPath(SURFOBJ* pso, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG) { return RefuseSurface(pso); }
+BOOL DDI_DrvFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix,
+                     FLONG flOptions) {
+    return Graph_DrvFillPath(pso, ppo, pco, pbo, pptlBrushOrg, mix, flOptions, &kJobCalls);
+}
 
-BOOL DDI_DrvStrokeAndFillPath(SURFOBJ* pso, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*, BRUSHOBJ*, POINTL*,
-                              MIX, FLONG) {
-    return RefuseSurface(pso);
+BOOL DDI_DrvStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pboStroke,
+                              LINEATTRS* plineattrs, BRUSHOBJ* pboFill, POINTL* pptlBrushOrg, MIX mixFill,
+                              FLONG flOptions) {
+    return Graph_DrvStrokeAndFillPath(pso, ppo, pco, pxo, pboStroke, plineattrs, pboFill, pptlBrushOrg, mixFill,
+                                      flOptions, &kJobCalls);
 }
 
 // The brush module checks the arguments and the PDEV and realizes.

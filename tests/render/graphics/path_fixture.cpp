@@ -58,6 +58,8 @@ void PathTest::SetUp() {
     surface_.dhpdev = (DHPDEV)pdev_;
     black_.iSolidColor = 0x000000;
     identity_ = MakeXform(1, 0, 0, 1, 0, 0);
+    JobCalls::starts = 0;
+    JobCalls::refuse = 0;
     Take();
 }
 
@@ -72,6 +74,20 @@ void PathTest::TearDown() {
     // Every clip path the drawing asked the engine for is gone again.
     EXPECT_EQ(plat_EngLiveObjects(), liveObjects_) << "engine objects left behind";
     OutputTest::TearDown();
+}
+
+BOOL PathTest::Fill(PATHOBJ* path, CLIPOBJ* clip, FLONG fillMode) {
+    return Graph_DrvFillPath(&surface_, path, clip, &black_, nullptr, mix_, fillMode, &kJob);
+}
+
+BOOL PathTest::Stroke(PATHOBJ* path, LINEATTRS la, CLIPOBJ* clip, XFORMOBJ* xform) {
+    return Graph_DrvStrokePath(&surface_, path, clip, xform ? xform : identity_.get(), &black_, nullptr, &la, mix_,
+                               &kJob);
+}
+
+BOOL PathTest::StrokeAndFill(PATHOBJ* path, LINEATTRS la, CLIPOBJ* clip, XFORMOBJ* xform) {
+    return Graph_DrvStrokeAndFillPath(&surface_, path, clip, xform ? xform : identity_.get(), &black_, &la, &black_,
+                                      nullptr, mix_, FP_WINDINGMODE, &kJob);
 }
 
 std::vector<std::string> PathTest::TakeShapes() { return Shapes(TakeOps()); }

@@ -10,6 +10,7 @@
 #include "colorjudge.h"
 #include "ddm_ids.h"
 #include "graph_clip.h"
+#include "graph_path.h"
 #include "job/output_fixture.h"
 #include "joboutput.h"
 #include "platctl.h"
@@ -130,6 +131,17 @@ inline LINEATTRS Geometric(FLOAT width, ULONG join = JOIN_MITER, ULONG cap = END
     return la;
 }
 
+// The page start the drawing calls ask for: counted, never refused unless told.
+struct JobCalls {
+    static inline int starts = 0;
+    static inline int refuse = 0;
+    static int Start(PDEV*) {
+        ++starts;
+        return refuse;
+    }
+};
+inline constexpr GRAPH_JOBCALLS kJob = {JobCalls::Start, jobOutput_redirect_setcoordinate};
+
 // The operators that draw and clip, and the null pen and brush of the draw
 // mode, as "Name" or "Name(values)" for the box of a shape and a clip
 // rectangle; other state (colours, ROP, line attributes) left out.
@@ -139,6 +151,10 @@ class PathTest : public rendertest::OutputTest {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // The graphics layer's entries on the fixture's surface.
+    BOOL Fill(PATHOBJ* path, CLIPOBJ* clip = nullptr, FLONG fillMode = FP_ALTERNATEMODE);
+    BOOL Stroke(PATHOBJ* path, LINEATTRS la, CLIPOBJ* clip = nullptr, XFORMOBJ* xform = nullptr);
+    BOOL StrokeAndFill(PATHOBJ* path, LINEATTRS la, CLIPOBJ* clip = nullptr, XFORMOBJ* xform = nullptr);
     // Shapes(TakeOps()).
     std::vector<std::string> TakeShapes();
 
