@@ -3,6 +3,7 @@
 // enumerated in pieces (PATHOBJ_bEnum) as the engine hands them to a
 // driver. A sub-path that never got a segment is dropped. Not here:
 // flattening, widening or any rasterisation of a path.
+#include "internal/engdraw.h"
 #include "internal/engobjects.h"
 #include "internal/plat.h"
 
@@ -97,6 +98,21 @@ bool Append(PathRecord& p, const POINTFIX* points, ULONG count, bool bezier) {
 }
 
 } // namespace
+
+namespace plat {
+
+bool ClosePathFigures(PATHOBJ* ppo) {
+    std::shared_ptr<PathRecord> p = Find(ppo);
+    if (!p) return false;
+    for (SubPath& s : p->subpaths) s.closed = s.closed || !s.runs.empty();
+    if (!p->subpaths.empty() && !p->subpaths.back().runs.empty()) {
+        p->current = p->subpaths.back().points.front();
+        p->open = false;
+    }
+    return true;
+}
+
+} // namespace plat
 
 WINBASEAPI PATHOBJ* WINAPI EngCreatePath(void) {
     PLAT_FAULT_POINT(nullptr);

@@ -14,6 +14,11 @@
 
 namespace plat {
 
+// ---------------------------------------------------------------- paths
+// Closes every sub-path of the path that has segments, as a fill of
+// open figures does; false for an unknown path.
+bool ClosePathFigures(PATHOBJ* ppo);
+
 // ---------------------------------------------------------------- palettes
 // A palette as colour translation reads it: indexed (its colours as
 // 0x00BBGGRR values) or a layout of three channel masks.
