@@ -433,6 +433,7 @@ WINBASEAPI HDC WINAPI ResetDCW(HDC hdc, const DEVMODEW* lpdm) {
         dc->so = fresh.so;
         dc->gdi = fresh.gdi;
         dc->devinfo = fresh.devinfo;
+        ForgetDrawing(*dc, false);
         if (dc->state != DocState::None) Driver<PFN_DrvStartDoc>(*dc, INDEX_DrvStartDoc)(dc->so, nullptr, 0);
     }
     SendEvent(*dc, hdc, DOCUMENTEVENT_RESETDCPOST, sizeof replacement, &replacement, 0, nullptr);
@@ -459,6 +460,7 @@ WINBASEAPI BOOL WINAPI DeleteDC(HDC hdc) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
+    ForgetDrawing(*dc, true);
     DisableDevice(*dc);
     ReleaseDriver(*dc);
     SendEvent(*dc, hdc, DOCUMENTEVENT_DELETEDC, 0, nullptr, 0, nullptr);

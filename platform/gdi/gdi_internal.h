@@ -3,7 +3,8 @@
 // to a printer's user-interface library. A printer device context owns what
 // CreateDCW made for it (printer handle, the two driver libraries, the
 // engine's device, the driver's PDEV and surface); an escape device context
-// has only a callback. Not here: drawing state (there are no drawing calls).
+// has only a callback. Not here: the drawing state (gdi_draw.h), which the
+// record only holds.
 #pragma once
 
 #include "win32.h"
@@ -17,6 +18,7 @@ namespace plat {
 namespace gdi {
 
 struct RendererLibrary; // a rendering library shared by the contexts that loaded it (dc.cpp)
+struct DrawState;       // a printer context's drawing state (gdi_draw.h)
 
 enum class DcKind {
     Printer, // made by CreateDCW
@@ -55,6 +57,7 @@ struct DcRecord {
     DWORD jobId = 0;                // the spooler's job of the open document; 0 outside one
     DocState state = DocState::None;
     std::vector<int> events;        // the document events sent, in order (plat_GdiGetEventLog)
+    std::shared_ptr<DrawState> drawing; // made by the first drawing call; freed with the record
 };
 
 // Enters a record under a new HDC; NULL with ERROR_NOT_ENOUGH_MEMORY.
@@ -80,6 +83,10 @@ int SendEvent(DcRecord& dc, HDC hdc, int event, ULONG cbIn, PVOID in, ULONG cbOu
 // context has its surface, the spooler's job dropped. Nothing without a
 // document.
 void AbortJob(DcRecord& dc);
+
+// The brush objects realized for the context's PDEV go (a reset makes a
+// new PDEV); with `everything`, the path bracket too (the context goes).
+void ForgetDrawing(DcRecord& dc, bool everything);
 
 // A library refuses with a negative answer (DOCUMENTEVENT_FAILURE); 0 is
 // "not handled", never a refusal.

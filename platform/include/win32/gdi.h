@@ -1,6 +1,8 @@
-// GDI records and calls of the stand-in. For now: DEVMODEW, LOGFONTW, the
-// DEVMODE constants, character sets and TranslateCharsetInfo; the device
-// context and drawing calls come with the graphics engine.
+// GDI records and calls of the stand-in: DEVMODEW, LOGFONTW, the DEVMODE
+// constants, character sets and TranslateCharsetInfo; printer device
+// contexts with their documents; and the application's vector drawing on
+// them: pens, brushes, regions and bitmaps as GDI objects, clipping,
+// coordinate spaces, shapes and path brackets.
 #pragma once
 
 #include "win32/types.h"
@@ -415,3 +417,265 @@ typedef struct _DOCEVENT_CREATEDCPRE {
 
 typedef int(WINAPI* PFN_DrvDocumentEvent)(HANDLE hPrinter, HDC hdc, int iEsc, ULONG cbIn, PVOID pvIn, ULONG cbOut,
                                           PVOID pvOut);
+
+// ---------------------------------------------------------------- drawing objects
+// Pens, brushes, regions and bitmaps are GDI objects: made by the Create*
+// calls, selected into a device context with SelectObject and deleted with
+// DeleteObject. An object deleted while selected stays in use by the
+// contexts that hold it until they select another; stock objects are never
+// deleted.
+#define PS_SOLID 0
+#define PS_DASH 1
+#define PS_DOT 2
+#define PS_DASHDOT 3
+#define PS_DASHDOTDOT 4
+#define PS_NULL 5
+#define PS_INSIDEFRAME 6
+#define PS_USERSTYLE 7
+#define PS_ALTERNATE 8
+#define PS_STYLE_MASK 0x0000000F
+#define PS_ENDCAP_ROUND 0x00000000
+#define PS_ENDCAP_SQUARE 0x00000100
+#define PS_ENDCAP_FLAT 0x00000200
+#define PS_ENDCAP_MASK 0x00000F00
+#define PS_JOIN_ROUND 0x00000000
+#define PS_JOIN_BEVEL 0x00001000
+#define PS_JOIN_MITER 0x00002000
+#define PS_JOIN_MASK 0x0000F000
+#define PS_COSMETIC 0x00000000
+#define PS_GEOMETRIC 0x00010000
+#define PS_TYPE_MASK 0x000F0000
+
+#define BS_SOLID 0
+#define BS_NULL 1
+#define BS_HOLLOW BS_NULL
+#define BS_HATCHED 2
+#define BS_PATTERN 3
+#define BS_DIBPATTERN 5
+#define BS_DIBPATTERNPT 6
+
+#define HS_HORIZONTAL 0
+#define HS_VERTICAL 1
+#define HS_FDIAGONAL 2
+#define HS_BDIAGONAL 3
+#define HS_CROSS 4
+#define HS_DIAGCROSS 5
+
+typedef struct tagLOGBRUSH {
+    UINT lbStyle;      // BS_*
+    COLORREF lbColor;
+    ULONG_PTR lbHatch; // HS_* of BS_HATCHED
+} LOGBRUSH, *PLOGBRUSH, *LPLOGBRUSH;
+
+// Stock objects of GetStockObject.
+#define WHITE_BRUSH 0
+#define LTGRAY_BRUSH 1
+#define GRAY_BRUSH 2
+#define DKGRAY_BRUSH 3
+#define BLACK_BRUSH 4
+#define NULL_BRUSH 5
+#define HOLLOW_BRUSH NULL_BRUSH
+#define WHITE_PEN 6
+#define BLACK_PEN 7
+#define NULL_PEN 8
+
+#define HGDI_ERROR ((HGDIOBJ)(LONG_PTR)-1)
+#define CLR_INVALID 0xFFFFFFFF
+
+// A cosmetic pen (width 0 or 1) or, wider, a geometric pen with round ends
+// and joins; the dashed styles of a wider pen draw solid.
+WINBASEAPI HPEN WINAPI CreatePen(int iStyle, int cWidth, COLORREF color);
+// Cosmetic pens are 1 wide, solid-coloured, and may be PS_ALTERNATE;
+// geometric pens take end caps, joins, a solid or hatch brush and
+// PS_INSIDEFRAME. PS_USERSTYLE takes 1 to 16 entries (not all 0), every
+// other style none.
+WINBASEAPI HPEN WINAPI ExtCreatePen(DWORD iPenStyle, DWORD cWidth, const LOGBRUSH* plbrush, DWORD cStyle,
+                                    const DWORD* pstyle);
+WINBASEAPI HBRUSH WINAPI CreateSolidBrush(COLORREF color);
+WINBASEAPI HBRUSH WINAPI CreateHatchBrush(int iHatch, COLORREF color);
+// A pattern of the bitmap's pixels as they are now.
+WINBASEAPI HBRUSH WINAPI CreatePatternBrush(HBITMAP hbm);
+WINBASEAPI HGDIOBJ WINAPI GetStockObject(int i);
+// The object it replaces; for a region the clip's complexity (as
+// ExtSelectClipRgn with RGN_COPY). NULL (HGDI_ERROR for a region) on error.
+WINBASEAPI HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h);
+WINBASEAPI BOOL WINAPI DeleteObject(HGDIOBJ ho);
+
+// ---------------------------------------------------------------- bitmaps
+#define BI_RGB 0L
+#define BI_BITFIELDS 3L
+#define DIB_RGB_COLORS 0
+#define DIB_PAL_COLORS 1
+
+typedef struct tagRGBQUAD {
+    BYTE rgbBlue;
+    BYTE rgbGreen;
+    BYTE rgbRed;
+    BYTE rgbReserved;
+} RGBQUAD;
+
+typedef struct tagBITMAPINFOHEADER {
+    DWORD biSize;
+    LONG biWidth;
+    LONG biHeight; // positive: rows bottom up; negative: top down
+    WORD biPlanes;
+    WORD biBitCount;
+    DWORD biCompression;
+    DWORD biSizeImage;
+    LONG biXPelsPerMeter;
+    LONG biYPelsPerMeter;
+    DWORD biClrUsed;
+    DWORD biClrImportant;
+} BITMAPINFOHEADER, *PBITMAPINFOHEADER, *LPBITMAPINFOHEADER;
+static_assert(sizeof(BITMAPINFOHEADER) == 40, "BITMAPINFOHEADER");
+
+typedef struct tagBITMAPINFO {
+    BITMAPINFOHEADER bmiHeader;
+    RGBQUAD bmiColors[1];
+} BITMAPINFO, *PBITMAPINFO, *LPBITMAPINFO;
+
+// A device-dependent bitmap of 1, 4, 8, 16, 24 or 32 bits per pixel in one
+// plane; its rows are padded to 16 bits. 1-bit pixels take the context's
+// text colour (0) and background colour (1) when drawn; 4 and 8-bit pixels
+// index the default palette (the 16 standard colours; 8 bits: the 20 static
+// colours at 0-9 and 246-255, black between). NULL bits: all 0.
+WINBASEAPI HBITMAP WINAPI CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount, const void* lpBits);
+// A pattern brush of a packed DIB (BITMAPINFOHEADER, colours, pixels):
+// 1, 4, 8, 16, 24 or 32 bits, BI_RGB (or BI_BITFIELDS at 16 and 32 bits),
+// DIB_RGB_COLORS. The header is checked before anything behind it is read:
+// NULL with ERROR_INVALID_PARAMETER for one out of range.
+WINBASEAPI HBRUSH WINAPI CreateDIBPatternBrushPt(const void* lpPackedDIB, UINT iUsage);
+
+// ---------------------------------------------------------------- regions and clipping
+#define RGN_AND 1
+#define RGN_OR 2
+#define RGN_XOR 3
+#define RGN_DIFF 4
+#define RGN_COPY 5
+// Region complexity answers.
+#define ERROR 0
+#define NULLREGION 1
+#define SIMPLEREGION 2
+#define COMPLEXREGION 3
+
+WINBASEAPI HRGN WINAPI CreateRectRgn(int x1, int y1, int x2, int y2);
+WINBASEAPI HRGN WINAPI CreateRectRgnIndirect(const RECT* lprect);
+WINBASEAPI int WINAPI CombineRgn(HRGN hrgnDst, HRGN hrgnSrc1, HRGN hrgnSrc2, int iMode);
+// The clip region is kept in device pixels: a selected region is taken as
+// device pixels, the rectangles of IntersectClipRect and ExcludeClipRect
+// are logical and mapped now. Each answers the new clip's complexity.
+WINBASEAPI int WINAPI SelectClipRgn(HDC hdc, HRGN hrgn);
+WINBASEAPI int WINAPI ExtSelectClipRgn(HDC hdc, HRGN hrgn, int mode);
+WINBASEAPI int WINAPI IntersectClipRect(HDC hdc, int left, int top, int right, int bottom);
+WINBASEAPI int WINAPI ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom);
+
+// ---------------------------------------------------------------- attributes
+#define TRANSPARENT 1
+#define OPAQUE 2
+#define ALTERNATE 1
+#define WINDING 2
+
+#define R2_BLACK 1
+#define R2_NOTMERGEPEN 2
+#define R2_MASKNOTPEN 3
+#define R2_NOTCOPYPEN 4
+#define R2_MASKPENNOT 5
+#define R2_NOT 6
+#define R2_XORPEN 7
+#define R2_NOTMASKPEN 8
+#define R2_MASKPEN 9
+#define R2_NOTXORPEN 10
+#define R2_NOP 11
+#define R2_MERGENOTPEN 12
+#define R2_COPYPEN 13
+#define R2_MERGEPENNOT 14
+#define R2_MERGEPEN 15
+#define R2_WHITE 16
+
+// Each answers the previous value, 0 (CLR_INVALID for colours) on error.
+WINBASEAPI int WINAPI SetBkMode(HDC hdc, int mode);
+WINBASEAPI COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color);
+WINBASEAPI COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color);
+WINBASEAPI int WINAPI SetROP2(HDC hdc, int rop2);
+WINBASEAPI int WINAPI SetPolyFillMode(HDC hdc, int mode);
+// Limits below 1 are refused.
+WINBASEAPI BOOL WINAPI SetMiterLimit(HDC hdc, FLOAT limit, FLOAT* old);
+// The saved state: objects, attributes, clip, coordinate spaces and the
+// current position (not the path). SaveDC answers the new level;
+// RestoreDC takes a level or, negative, a count back from the last.
+WINBASEAPI int WINAPI SaveDC(HDC hdc);
+WINBASEAPI BOOL WINAPI RestoreDC(HDC hdc, int nSavedDC);
+
+// ---------------------------------------------------------------- coordinate spaces
+#define MM_TEXT 1
+#define MM_LOMETRIC 2
+#define MM_HIMETRIC 3
+#define MM_LOENGLISH 4
+#define MM_HIENGLISH 5
+#define MM_TWIPS 6
+#define MM_ISOTROPIC 7
+#define MM_ANISOTROPIC 8
+#define GM_COMPATIBLE 1
+#define GM_ADVANCED 2
+#define MWT_IDENTITY 1
+#define MWT_LEFTMULTIPLY 2
+#define MWT_RIGHTMULTIPLY 3
+
+// x' = eM11 x + eM21 y + eDx, y' = eM12 x + eM22 y + eDy.
+typedef struct tagXFORM {
+    FLOAT eM11, eM12, eM21, eM22, eDx, eDy;
+} XFORM, *PXFORM, *LPXFORM;
+
+// Device space is the driver's surface in pixels, its origin the corner of
+// the printable area. The metric and English modes take the device's size
+// in millimetres and pixels, y up.
+WINBASEAPI int WINAPI SetMapMode(HDC hdc, int iMode);
+WINBASEAPI BOOL WINAPI SetWindowExtEx(HDC hdc, int x, int y, LPSIZE lpsz);
+WINBASEAPI BOOL WINAPI SetViewportExtEx(HDC hdc, int x, int y, LPSIZE lpsz);
+WINBASEAPI BOOL WINAPI SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT lppt);
+WINBASEAPI BOOL WINAPI SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT lppt);
+// GM_COMPATIBLE again only while the world transform is the identity.
+WINBASEAPI int WINAPI SetGraphicsMode(HDC hdc, int iMode);
+// GM_ADVANCED only; a transform without an inverse is refused.
+WINBASEAPI BOOL WINAPI SetWorldTransform(HDC hdc, const XFORM* lpxf);
+WINBASEAPI BOOL WINAPI ModifyWorldTransform(HDC hdc, const XFORM* lpxf, DWORD mode);
+
+// ---------------------------------------------------------------- shapes
+// Each drawing call reaches the driver as one DrvStrokePath, DrvFillPath,
+// DrvStrokeAndFillPath or (PatBlt) DrvBitBlt, in 28.4 device points, or as
+// nothing when the shape is empty, clipped away or drawn with a null pen
+// and brush. Inside a page only; inside a path bracket the shape is added
+// to the path instead. Counts are checked before any point is read.
+WINBASEAPI BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT lppt);
+WINBASEAPI BOOL WINAPI LineTo(HDC hdc, int x, int y);
+WINBASEAPI BOOL WINAPI Polyline(HDC hdc, const POINT* apt, int cpt);
+WINBASEAPI BOOL WINAPI PolylineTo(HDC hdc, const POINT* apt, DWORD cpt);
+WINBASEAPI BOOL WINAPI PolyBezier(HDC hdc, const POINT* apt, DWORD cpt);
+WINBASEAPI BOOL WINAPI PolyBezierTo(HDC hdc, const POINT* apt, DWORD cpt);
+WINBASEAPI BOOL WINAPI Polygon(HDC hdc, const POINT* apt, int cpt);
+WINBASEAPI BOOL WINAPI PolyPolygon(HDC hdc, const POINT* apt, const INT* asz, int csz);
+WINBASEAPI BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom);
+WINBASEAPI BOOL WINAPI RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height);
+WINBASEAPI BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom);
+WINBASEAPI BOOL WINAPI Arc(HDC hdc, int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4);
+WINBASEAPI BOOL WINAPI Pie(HDC hdc, int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4);
+WINBASEAPI BOOL WINAPI Chord(HDC hdc, int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4);
+
+#define PATCOPY 0x00F00021
+#define PATINVERT 0x005A0049
+#define DSTINVERT 0x00550009
+#define BLACKNESS 0x00000042
+#define WHITENESS 0x00FF0062
+// Raster operations that use a source are refused.
+WINBASEAPI BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop);
+
+// ---------------------------------------------------------------- paths
+WINBASEAPI BOOL WINAPI BeginPath(HDC hdc);
+WINBASEAPI BOOL WINAPI EndPath(HDC hdc);
+WINBASEAPI BOOL WINAPI AbortPath(HDC hdc);
+WINBASEAPI BOOL WINAPI CloseFigure(HDC hdc);
+// Draw the closed path and discard it; FALSE with ERROR_INVALID_PARAMETER
+// without one.
+WINBASEAPI BOOL WINAPI StrokePath(HDC hdc);
+WINBASEAPI BOOL WINAPI FillPath(HDC hdc);
+WINBASEAPI BOOL WINAPI StrokeAndFillPath(HDC hdc);

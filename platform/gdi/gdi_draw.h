@@ -1,0 +1,153 @@
+// The drawing side of the stand-in's GDI, shared by its files: GDI objects
+// (pens, brushes, regions, bitmaps) behind HGDIOBJ values, regions as
+// banded rectangles, a printer device context's drawing state (the
+// attributes SaveDC keeps, the path bracket, the brush objects realized for
+// it), its coordinate spaces, and the one road of every shape to the
+// driver. Not here: documents and pages (document.cpp).
+#pragma once
+
+#include "gdi/gdi_internal.h"
+#include "internal/engdraw.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace plat {
+namespace gdi {
+
+// ---------------------------------------------------------------- regions
+// A region in device pixels: rectangles (right and bottom exclusive) in
+// bands from the top, each band from the left, no two overlapping, bands
+// with the same rectangles merged; empty for the empty region.
+struct Region {
+    std::vector<RECTL> rects;
+};
+Region RectRegion(LONG left, LONG top, LONG right, LONG bottom); // ordered; empty when either size is 0
+// a op b (RGN_AND, RGN_OR, RGN_XOR, RGN_DIFF; RGN_COPY gives a). False
+// when out of memory.
+bool CombineRegions(const Region& a, const Region& b, int mode, Region* out);
+RECTL RegionBounds(const Region& r); // all 0 for the empty region
+int RegionComplexity(const Region& r); // NULLREGION, SIMPLEREGION or COMPLEXREGION
+
+// ---------------------------------------------------------------- GDI objects
+enum class ObjectKind { Pen, Brush, Region, Bitmap };
+
+// A brush's paint: a solid colour, nothing, a hatch, or a pattern of pixels.
+struct Paint {
+    UINT style = BS_SOLID; // BS_SOLID, BS_NULL, BS_HATCHED or BS_PATTERN
+    COLORREF color = 0;    // BS_SOLID, BS_HATCHED: the colour
+    ULONG hatch = 0;       // BS_HATCHED: HS_*
+    // BS_PATTERN: the pixels; a monochrome bitmap's palette is the
+    // context's text and background colours, filled in when realized.
+    std::shared_ptr<const BrushPattern> pattern;
+    bool monochrome = false;
+};
+
+struct PenInfo {
+    DWORD style = PS_SOLID;     // the whole ExtCreatePen style: type, style, cap and join
+    DWORD width = 0;            // logical units; cosmetic pens 1
+    std::vector<DWORD> user;    // PS_USERSTYLE entries
+    Paint paint;
+};
+
+struct GdiObject {
+    ObjectKind kind = ObjectKind::Pen;
+    uint64_t serial = 0;        // never reused: the key of a context's realized brushes
+    bool stock = false;         // GetStockObject's: DeleteObject leaves it alone
+    PenInfo pen;                // ObjectKind::Pen
+    Paint paint;                // ObjectKind::Brush
+    Region region;              // ObjectKind::Region
+    std::shared_ptr<const BrushPattern> bitmap; // ObjectKind::Bitmap: its pixels and palette
+    bool monochrome = false;    // ObjectKind::Bitmap: 1 bit per pixel, coloured by the context
+};
+
+// A live object of that kind (any kind when `kind` is NULL); empty with
+// ERROR_INVALID_HANDLE otherwise.
+std::shared_ptr<GdiObject> FindObject(HGDIOBJ h, const ObjectKind* kind);
+HGDIOBJ AddObject(std::shared_ptr<GdiObject> object);
+HGDIOBJ StockHandle(int index);                      // GetStockObject's value
+std::shared_ptr<GdiObject> StockObjectRecord(int index);
+
+// ---------------------------------------------------------------- a context's drawing state
+// What SaveDC saves and RestoreDC brings back.
+struct DcAttributes {
+    std::shared_ptr<GdiObject> pen, brush;
+    HGDIOBJ penHandle = nullptr, brushHandle = nullptr; // what SelectObject answers for them
+    int bkMode = OPAQUE;
+    COLORREF bkColor = RGB(255, 255, 255);
+    COLORREF textColor = RGB(0, 0, 0);
+    int rop2 = R2_COPYPEN;
+    int fillMode = ALTERNATE;
+    FLOAT miterLimit = 10.0f;
+    bool clipped = false; // a clip region is set
+    Region clip;          // device pixels
+    int mapMode = MM_TEXT;
+    int graphicsMode = GM_COMPATIBLE;
+    POINT windowOrg = {0, 0}, viewportOrg = {0, 0};
+    SIZE windowExt = {1, 1}, viewportExt = {1, 1};
+    XFORM world = {1, 0, 0, 1, 0, 0};
+    POINT position = {0, 0}; // the current position, logical
+};
+
+enum class PathState { None, Open, Closed };
+
+// A brush object made for one of the context's pens or brushes, with the
+// colours its palette was made from (hatches and monochrome patterns take
+// the context's colours).
+struct RealizedBrush {
+    BRUSHOBJ* bo = nullptr;
+    COLORREF first = 0, second = 0;
+    std::weak_ptr<GdiObject> owner; // expired once the object is deleted and selected nowhere
+};
+
+struct DrawState {
+    DcAttributes attr;
+    std::vector<DcAttributes> saved; // SaveDC's levels, the first at index 0
+    PathState path = PathState::None;
+    PATHOBJ* pathObject = nullptr;   // the bracket's path in 28.4 device points; the context's
+    bool figureOpen = false;         // the bracket's last figure takes further lines
+    std::map<uint64_t, RealizedBrush> brushes; // by object serial
+
+    DrawState();
+    ~DrawState();
+    DrawState(const DrawState&) = delete;
+    DrawState& operator=(const DrawState&) = delete;
+    void DropBrushes();
+    void DropPath();
+};
+
+// The drawing state of a live printer context, made on first use; NULL
+// with the last error for any other value.
+DrawState* DrawingOf(DcRecord& dc);
+// A printer context and its drawing state, NULL with the last error.
+struct DrawingDc {
+    std::shared_ptr<DcRecord> dc;
+    DrawState* draw = nullptr;
+    explicit operator bool() const { return draw != nullptr; }
+};
+DrawingDc FindDrawingDc(HDC hdc);
+
+// ---------------------------------------------------------------- coordinate spaces
+// The world-to-device matrix of the attributes.
+XFORML WorldToDevice(const DcAttributes& a);
+// A logical point in device pixels.
+void ToDevice(const XFORML& m, double x, double y, double* dx, double* dy);
+// A device coordinate in 28.4; false when it lies beyond what 28.4 holds
+// with room to spare (|v| < 2^27).
+bool ToFix(double v, FIX* out);
+
+// ---------------------------------------------------------------- the road to the driver
+enum class Draw { Stroke, Fill, StrokeAndFill };
+// Draws the path (28.4 device points) on the context's surface with its
+// pen, brush, clip and attributes: one driver call, or none when the
+// drawing is clipped away. The caller keeps the path.
+BOOL DrawPath(DcRecord& dc, DrawState& ds, PATHOBJ* path, Draw what);
+// PatBlt's road: DrvBitBlt of a device rectangle with the brush and ROP4.
+BOOL BlitPattern(DcRecord& dc, DrawState& ds, const RECTL& rect, DWORD rop4);
+// False (ERROR_INVALID_PARAMETER) outside a page or without a surface.
+bool CanDraw(const DcRecord& dc);
+
+} // namespace gdi
+} // namespace plat
