@@ -710,3 +710,96 @@ TEST_F(PathPageTest, APageOfPathsIsDrawn) {
 }
 
 } // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- through the GDI
+class GdiPathTest : public rendertest::PdevTest {
+protected:
+    void TearDown() override {
+        EXPECT_EQ(plat_EngLiveObjects(), 0u) << "engine objects left alive";
+        PdevTest::TearDown();
+    }
+};
+
+// An application's drawing on the sample printer: shapes, a region and a
+// clip rectangle, a geometric line under a world transform, drawn by the
+// interpreter where each should be.
+TEST_F(GdiPathTest, AnApplicationsShapesArePrinted) {
+    PDEV* model = MakePdev(MRLTEST_MONO_MODEL);
+    ASSERT_NE(model, nullptr);
+    UsePaperSize(model, 9);
+    HDC hdc = CreateDCW(nullptr, printerName().c_str(), nullptr, &model->jobDevmode.dmPublic);
+    ASSERT_NE(hdc, nullptr) << plat_ErrorName(GetLastError());
+    DOCINFOW doc = {sizeof(DOCINFOW), u"Paths", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocW(hdc, &doc), 0) << plat_ErrorName(GetLastError());
+    ASSERT_EQ(StartPage(hdc), 1);
+    SelectObject(hdc, GetStockObject(BLACK_BRUSH));
+    SelectObject(hdc, GetStockObject(NULL_PEN));
+    // 600 dpi: one inch is 600 pixels.
+    EXPECT_TRUE(Rectangle(hdc, 600, 600, 1800, 1200));
+    HRGN region = CreateRectRgn(600, 1800, 1200, 2400), second = CreateRectRgn(1800, 1800, 2400, 2400);
+    EXPECT_EQ(CombineRgn(region, region, second, RGN_OR), COMPLEXREGION);
+    SelectClipRgn(hdc, region);
+    EXPECT_TRUE(Rectangle(hdc, 300, 1700, 2700, 2500));
+    SelectClipRgn(hdc, nullptr);
+    EXPECT_TRUE(Ellipse(hdc, 600, 3000, 1800, 3600));
+    SaveDC(hdc);
+    IntersectClipRect(hdc, 600, 4800, 1200, 5400);
+    EXPECT_TRUE(Rectangle(hdc, 300, 4700, 2700, 5500));
+    RestoreDC(hdc, -1);
+    // A pen 24 units wide in a world scaled by 2: 48 pixels on paper.
+    SetGraphicsMode(hdc, GM_ADVANCED);
+    XFORM twice = {2, 0, 0, 2, 0, 0};
+    EXPECT_TRUE(SetWorldTransform(hdc, &twice));
+    LOGBRUSH black = {BS_SOLID, RGB(0, 0, 0), 0};
+    HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT, 24, &black, 0, nullptr);
+    ASSERT_NE(pen, nullptr);
+    HGDIOBJ old = SelectObject(hdc, pen);
+    MoveToEx(hdc, 300, 2200, nullptr);
+    EXPECT_TRUE(LineTo(hdc, 1500, 2200));
+    SelectObject(hdc, old);
+    ModifyWorldTransform(hdc, nullptr, MWT_IDENTITY);
+    EXPECT_EQ(EndPage(hdc), 1);
+    EXPECT_EQ(EndDoc(hdc), 1);
+    EXPECT_TRUE(DeleteDC(hdc));
+    DeleteObject(pen);
+    DeleteObject(region);
+    DeleteObject(second);
+    WCHAR path[MAX_PATH] = {};
+    plat_GetLastCaptureFile(path, MAX_PATH);
+    const std::string bytes = ReadWinFile(path);
+    mrltest::pjl::Job job = mrltest::pjl::SplitJob(bytes);
+    ASSERT_TRUE(job.ok) << job.error;
+    EXPECT_EQ(job.xl.count("Ellipse"), 1u);
+    EXPECT_EQ(job.xl.count("SetClipReplace"), 1u) << "the region";
+    EXPECT_EQ(job.xl.count("SetClipRectangle"), 0u) << "the rectangle reaching out of its clip is cut instead";
+    mrltest::pxl::Result r = rendertest::ExpectRenders(bytes, 1, 100);
+    if (r.drawn.empty()) return;
+    const mrltest::pxl::Page& page = r.drawn[0];
+    int dx = 0, dy = 0;
+    bool found = false;
+    for (int y = 0; y < page.height && !found; ++y)
+        for (int x = 0; x < page.width && !found; ++x)
+            if (page.Dark(x, y)) {
+                dx = x - 100;
+                dy = y - 100;
+                found = true;
+            }
+    ASSERT_TRUE(found) << "ink on the page";
+    auto dark = [&](int x600, int y600) { return page.Dark(x600 / 6 + dx, y600 / 6 + dy); };
+    EXPECT_TRUE(dark(1200, 900)) << "inside the rectangle";
+    EXPECT_FALSE(dark(2100, 900)) << "right of it";
+    EXPECT_TRUE(dark(900, 2100)) << "the region's first rectangle";
+    EXPECT_TRUE(dark(2100, 2100)) << "its second";
+    EXPECT_FALSE(dark(1500, 2100)) << "between them";
+    EXPECT_TRUE(dark(1200, 3300)) << "the ellipse's middle";
+    EXPECT_FALSE(dark(620, 3020)) << "the corner of its box";
+    EXPECT_TRUE(dark(900, 5100)) << "inside the clip rectangle";
+    EXPECT_FALSE(dark(1500, 5100)) << "cut at its right";
+    EXPECT_FALSE(dark(450, 5100)) << "cut at its left";
+    EXPECT_TRUE(dark(1800, 4400 + 18)) << "the line's width is its world's";
+    EXPECT_FALSE(dark(1800, 4400 + 36)) << "and no more";
+}
+
+} // namespace
