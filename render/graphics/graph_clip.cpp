@@ -273,8 +273,7 @@ BOOL ClipToPath(PDEV* pdev, PATHOBJ* ppo, const void* data, DWORD bytes, DWORD s
         if (points == 0) return FALSE;
         cached = _Graph_bDoCacheClipPath(pdev, ppo, bytes, subPaths);
     } else {
-        _Graph_bCheckPathData(data, bytes, subPaths, &points);
-        if (points == 0) return FALSE;
+        if (!_Graph_bCheckPathData(data, bytes, subPaths, &points) || points == 0) return FALSE;
         cached = _Graph_bDoCacheClipPathWithPathdata(pdev, data, bytes, subPaths);
     }
     if (cached == Cached::Unusable) return FALSE;
