@@ -14,6 +14,7 @@
 #include "prn_info.h"
 #include "resource_lib.h"
 #include "usr_key.h"
+#include "sample_pages.h"
 #include "win32.h"
 
 #include <cerrno>
@@ -354,6 +355,7 @@ enum PrintStep : int {
     STEP_START_PAGE = 15,
     STEP_END_PAGE = 16,
     STEP_END_DOC = 17,
+    STEP_DRAW = 18, // a drawing call of a sample page
 };
 
 int StepFailed(const char* step, int status) {
@@ -374,9 +376,13 @@ int PrintDocument(const char16_t* printerName, const DEVMODEW* dm, LPCWSTR outpu
     if (StartDocW(hdc, &doc) <= 0) {
         status = StepFailed("StartDocW", STEP_START_DOC);
     } else {
+        int dpi = known ? (int)device.gdi.ulLogPixelsX : 0;
         for (int page = 0; status == 0 && page < pages; ++page) {
+            const char* failed = nullptr;
             if (StartPage(hdc) <= 0)
                 status = StepFailed("StartPage", STEP_START_PAGE);
+            else if ((failed = DrawSamplePage(hdc, page, dpi)) != nullptr)
+                status = StepFailed(failed, STEP_DRAW);
             else if (EndPage(hdc) <= 0)
                 status = StepFailed("EndPage", STEP_END_PAGE);
         }

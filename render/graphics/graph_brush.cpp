@@ -593,8 +593,10 @@ BOOL Graph_bSetObjectColor(PDEV* pdev, BYTE objectKind, const POINTL* brushOrigi
     // one and the drawing goes on.
     if (!rb) {
         if (jobCtrl_isStampDrawMode(pdev) && jobCtrl_isStampTransparency(pdev)) {
-            BYTE stamp[3];
-            ColorOf(DDMS_GetBool(pdev, DDM_STAMP_COLOR), stamp); // 0xRRGGBB: blue in the low byte
+            // The stamp colour is a COLORREF, red in the low byte, as the
+            // user interface stores it; the pixel is blue, green, red.
+            DWORD ref = DDMS_GetBool(pdev, DDM_STAMP_COLOR);
+            BYTE stamp[3] = {(BYTE)(ref >> 16), (BYTE)(ref >> 8), (BYTE)ref};
             if (ColorJudge_JudgeObjectColor(pdev->colorJudge, &pdev->pageCtrl.fewColor, pdev,
                                             stamp, 1, 1, nullptr, 0, COLORJUDGE_FORMAT_RGB, 24, 0) != 0)
                 return FALSE;

@@ -214,3 +214,53 @@ TEST_F(MrlprintTest, FailuresAreReportedWithTheirExitCodes) {
 }
 
 } // namespace
+
+// The sample page: lines, shapes, fills, a clip and raster operations, on
+// both models. The stream holds each kind of drawing, and the interpreter
+// draws the shapes where the page put them (positions in millimetres from
+// the corner square).
+TEST_F(MrlprintTest, TheSamplePageShowsItsDrawing) {
+    ASSERT_EQ(Mrlprint(Root() + " install").status, 0);
+    for (const char* printer : {"MRL Sample Color MFP", "MRL Sample Mono"}) {
+        SCOPED_TRACE(printer);
+        fs::path out = root_ / "page.prn";
+        Outcome r = Mrlprint(Root() + " print -p \"" + printer + "\" -o " + out.string());
+        ASSERT_EQ(r.status, 0) << r.output;
+        std::string bytes = Contents(out);
+        mrltest::pjl::Job job = mrltest::pjl::SplitJob(bytes);
+        ASSERT_TRUE(job.ok) << job.error;
+        for (const char* op : {"Rectangle", "Ellipse", "PaintPath", "SetLineDash", "SetClipReplace",
+                               "SetROP", "SetLineCap", "SetLineJoin"})
+            EXPECT_GT(job.xl.count(op), 0u) << op;
+        EXPECT_GE(job.xl.count("BeginRastPattern"), 8u) << "six hatches and two pattern brushes";
+        EXPECT_GT(job.xl.count("BezierPath") + job.xl.count("BezierRelPath"), 0u) << "the curves";
+        if (mrltest::pxl::CheckerPath().empty()) continue;
+        mrltest::pxl::Result drawn = mrltest::pxl::Check(bytes, 100);
+        ASSERT_TRUE(drawn.ok) << drawn.output;
+        ASSERT_EQ(drawn.drawn.size(), 1u);
+        const mrltest::pxl::Page& page = drawn.drawn[0];
+        int ox = -1, oy = -1;
+        for (int y = 0; y < page.height && ox < 0; ++y)
+            for (int x = 0; x < page.width; ++x)
+                if (page.Dark(x, y)) {
+                    ox = x;
+                    oy = y;
+                    break;
+                }
+        ASSERT_GE(ox, 0) << "the corner square";
+        auto at = [&](double xmm, double ymm) {
+            return page.At(ox + (int)(xmm * 100 / 25.4 + 0.5), oy + (int)(ymm * 100 / 25.4 + 0.5));
+        };
+        // Ink: any colour the page drew; paper: left white.
+        auto ink = [&](double xmm, double ymm) { return at(xmm, ymm) < 200; };
+        auto paper = [&](double xmm, double ymm) { return at(xmm, ymm) > 240; };
+        EXPECT_TRUE(ink(4, 4)) << "the corner square";
+        EXPECT_TRUE(ink(80, 96)) << "the green ellipse";
+        EXPECT_TRUE(paper(56, 96)) << "between the Bezier shape and the ellipse";
+        EXPECT_TRUE(paper(30, 142)) << "the middle of the even-odd star";
+        EXPECT_TRUE(ink(80, 142)) << "the middle of the winding star";
+        EXPECT_TRUE(ink(26, 234)) << "the thick line inside the clip";
+        EXPECT_TRUE(paper(46, 234)) << "the line between the clip's bars";
+        EXPECT_TRUE(ink(111, 240)) << "the copied rectangle";
+    }
+}

@@ -422,10 +422,10 @@ TEST_F(BrushTest, RopsOfTheObjectKinds) {
 }
 
 // While a transparent stamp is drawn, a solid colour becomes the stamp's
-// colour (DDM 301, 0xRRGGBB) in the stamp pattern: the first pass clears,
+// colour (DDM 301, a COLORREF) in the stamp pattern: the first pass clears,
 // the second pass (the negated kinds) colours.
 TEST_F(BrushTest, SolidColoursOfATransparentStamp) {
-    SetItem(pdev_, DDM_STAMP_COLOR, 0xFF8000);
+    SetItem(pdev_, DDM_STAMP_COLOR, RGB(255, 128, 0));
     pdev_->pageCtrl.stampDrawing = 1;
     pdev_->jobInfo.stampPerPage = 1;
     pdev_->jobInfo.stampTransparent = 1;

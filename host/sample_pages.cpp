@@ -1,0 +1,224 @@
+// The sample document's pages. The vector page shows what the driver makes of
+// an application's lines and shapes: a registration square in the corner,
+// cosmetic line styles, geometric lines with their caps and joins, a user
+// style, Bezier shapes stroked and filled in colour, ellipse, pie, rounded
+// rectangle and stars under both fill modes, the six hatches and two pattern
+// brushes, a region clip, and raster operations over a coloured ground.
+#include "sample_pages.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Drawing in millimetres from the printable area's corner.
+class Page {
+public:
+    Page(HDC hdc, int dpi) : hdc_(hdc), dpi_(dpi) {}
+    LONG Px(double mm) const { return (LONG)(mm * dpi_ / 25.4 + 0.5); }
+    POINT Pt(double x, double y) const { return POINT{Px(x), Px(y)}; }
+    // Records the first failure.
+    void Check(BOOL ok, const char* call) {
+        if (!ok && !failed_) failed_ = call;
+    }
+    const char* failed() const { return failed_; }
+    HDC dc() const { return hdc_; }
+
+    // GDI objects made for the page, deleted with it.
+    template <typename H> H Keep(H object, const char* call) {
+        Check(object != nullptr, call);
+        if (object) objects_.push_back(object);
+        return object;
+    }
+    void Use(HGDIOBJ object) {
+        if (object) SelectObject(hdc_, object);
+    }
+    ~Page() {
+        SelectObject(hdc_, GetStockObject(BLACK_PEN));
+        SelectObject(hdc_, GetStockObject(WHITE_BRUSH));
+        for (HGDIOBJ o : objects_) DeleteObject(o);
+    }
+
+    HPEN Cosmetic(int style, COLORREF colour) { return Keep(CreatePen(style, 0, colour), "CreatePen"); }
+    HPEN Geometric(DWORD style, double widthMm, COLORREF colour, DWORD count = 0, const DWORD* dashes = nullptr) {
+        LOGBRUSH brush = {BS_SOLID, colour, 0};
+        return Keep(ExtCreatePen(PS_GEOMETRIC | style, (DWORD)Px(widthMm), &brush, count, dashes), "ExtCreatePen");
+    }
+    HBRUSH Solid(COLORREF colour) { return Keep(CreateSolidBrush(colour), "CreateSolidBrush"); }
+
+private:
+    HDC hdc_;
+    int dpi_;
+    const char* failed_ = nullptr;
+    std::vector<HGDIOBJ> objects_;
+};
+
+void Line(Page& p, double x0, double y0, double x1, double y1) {
+    POINT a = p.Pt(x0, y0), b = p.Pt(x1, y1);
+    p.Check(MoveToEx(p.dc(), a.x, a.y, nullptr), "MoveToEx");
+    p.Check(LineTo(p.dc(), b.x, b.y), "LineTo");
+}
+
+void Box(Page& p, double l, double t, double r, double b) {
+    p.Check(Rectangle(p.dc(), p.Px(l), p.Px(t), p.Px(r), p.Px(b)), "Rectangle");
+}
+
+// The corner square that tests find the page by.
+void Registration(Page& p) {
+    p.Use(GetStockObject(NULL_PEN));
+    p.Use(GetStockObject(BLACK_BRUSH));
+    Box(p, 0, 0, 8, 8);
+}
+
+void LineStyles(Page& p) {
+    const int styles[] = {PS_SOLID, PS_DASH, PS_DOT, PS_DASHDOT, PS_DASHDOTDOT};
+    for (int i = 0; i < 5; ++i) {
+        p.Use(p.Cosmetic(styles[i], RGB(0, 0, 0)));
+        Line(p, 12, 14 + 5.0 * i, 92, 14 + 5.0 * i);
+    }
+    const DWORD caps[] = {PS_ENDCAP_FLAT, PS_ENDCAP_SQUARE, PS_ENDCAP_ROUND};
+    for (int i = 0; i < 3; ++i) {
+        p.Use(p.Geometric(PS_SOLID | caps[i], 2.0, RGB(0, 0, 160)));
+        Line(p, 110, 14 + 8.0 * i, 170, 14 + 8.0 * i);
+    }
+    const DWORD joins[] = {PS_JOIN_MITER, PS_JOIN_BEVEL, PS_JOIN_ROUND};
+    const COLORREF colours[] = {RGB(200, 0, 0), RGB(0, 140, 0), RGB(0, 0, 200)};
+    for (int i = 0; i < 3; ++i) {
+        p.Use(p.Geometric(PS_SOLID | PS_ENDCAP_FLAT | joins[i], 2.5, colours[i]));
+        double x = 12 + 55.0 * i;
+        POINT zigzag[] = {p.Pt(x, 58), p.Pt(x + 12, 44), p.Pt(x + 24, 58), p.Pt(x + 36, 44), p.Pt(x + 48, 58)};
+        p.Check(Polyline(p.dc(), zigzag, 5), "Polyline");
+    }
+    const DWORD dashes[] = {(DWORD)p.Px(6), (DWORD)p.Px(2), (DWORD)p.Px(1), (DWORD)p.Px(2)};
+    p.Use(p.Geometric(PS_USERSTYLE | PS_ENDCAP_FLAT, 1.0, RGB(90, 0, 90), 4, dashes));
+    Line(p, 12, 66, 170, 66);
+}
+
+void Shapes(Page& p) {
+    HDC dc = p.dc();
+    // A closed Bezier figure, filled and stroked.
+    p.Use(p.Geometric(PS_SOLID | PS_JOIN_ROUND, 0.8, RGB(0, 0, 120)));
+    p.Use(p.Solid(RGB(230, 40, 40)));
+    p.Check(BeginPath(dc), "BeginPath");
+    POINT start = p.Pt(12, 110);
+    MoveToEx(dc, start.x, start.y, nullptr);
+    POINT curve[] = {p.Pt(12, 70), p.Pt(52, 70), p.Pt(52, 95), p.Pt(52, 120), p.Pt(22, 125), p.Pt(12, 110)};
+    p.Check(PolyBezierTo(dc, curve, 6), "PolyBezierTo");
+    p.Check(CloseFigure(dc), "CloseFigure");
+    p.Check(EndPath(dc), "EndPath");
+    p.Check(StrokeAndFillPath(dc), "StrokeAndFillPath");
+
+    p.Use(p.Cosmetic(PS_SOLID, RGB(0, 0, 0)));
+    p.Use(p.Solid(RGB(0, 150, 0)));
+    p.Check(Ellipse(dc, p.Px(60), p.Px(76), p.Px(100), p.Px(116)), "Ellipse");
+    p.Use(p.Solid(RGB(250, 150, 0)));
+    p.Check(Pie(dc, p.Px(106), p.Px(76), p.Px(146), p.Px(116), p.Px(146), p.Px(96), p.Px(126), p.Px(76)), "Pie");
+    p.Use(p.Solid(RGB(0, 190, 220)));
+    p.Check(RoundRect(dc, p.Px(150), p.Px(78), p.Px(180), p.Px(114), p.Px(8), p.Px(8)), "RoundRect");
+
+    // Two five-pointed stars drawn as one crossing polygon each: even-odd
+    // leaves the middle open, winding fills it.
+    const double star[5][2] = {{0, -14}, {8.2, 11.3}, {-13.3, -4.3}, {13.3, -4.3}, {-8.2, 11.3}};
+    const int modes[] = {ALTERNATE, WINDING};
+    const COLORREF fills[] = {RGB(240, 220, 0), RGB(200, 0, 200)};
+    for (int i = 0; i < 2; ++i) {
+        POINT pts[5];
+        for (int k = 0; k < 5; ++k) pts[k] = p.Pt(30 + 50.0 * i + star[k][0], 142 + star[k][1]);
+        SetPolyFillMode(dc, modes[i]);
+        p.Use(p.Solid(fills[i]));
+        p.Check(Polygon(dc, pts, 5), "Polygon");
+    }
+    SetPolyFillMode(dc, ALTERNATE);
+}
+
+// An 8 x 8 pattern as a packed DIB: a 24-bit checker and a 1-bit diagonal.
+std::vector<BYTE> PatternDib(WORD bits) {
+    BITMAPINFOHEADER h = {};
+    h.biSize = sizeof h;
+    h.biWidth = 8;
+    h.biHeight = 8;
+    h.biPlanes = 1;
+    h.biBitCount = bits;
+    h.biCompression = BI_RGB;
+    const size_t header = sizeof h, palette = bits == 1 ? 2 * sizeof(RGBQUAD) : 0;
+    const size_t row = bits == 24 ? 24 : 4; // 8 pixels, padded to 4 bytes
+    std::vector<BYTE> dib(header + palette + row * 8, 0);
+    memcpy(dib.data(), &h, header);
+    BYTE* bitsAt = dib.data() + header + palette;
+    if (bits == 24) {
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                bool on = ((x / 4) + (y / 4)) % 2 == 0;
+                BYTE* px = bitsAt + row * y + 3 * x; // blue, green, red
+                px[0] = on ? 200 : 255;
+                px[1] = on ? 60 : 255;
+                px[2] = on ? 0 : 255;
+            }
+    } else {
+        BYTE* entries = dib.data() + header; // black, white
+        entries[4] = entries[5] = entries[6] = 255;
+        for (int y = 0; y < 8; ++y) bitsAt[row * y] = (BYTE)~(0x80 >> y); // one black pixel a row
+    }
+    return dib;
+}
+
+void Fills(Page& p) {
+    p.Use(p.Cosmetic(PS_SOLID, RGB(0, 0, 0)));
+    SetBkMode(p.dc(), OPAQUE);
+    SetBkColor(p.dc(), RGB(255, 255, 255));
+    const COLORREF colours[] = {RGB(0, 0, 0), RGB(200, 0, 0), RGB(0, 130, 0), RGB(0, 0, 200), RGB(120, 0, 120),
+                                RGB(0, 120, 120)};
+    for (int hatch = HS_HORIZONTAL; hatch <= HS_DIAGCROSS; ++hatch) {
+        p.Use(p.Keep(CreateHatchBrush(hatch, colours[hatch]), "CreateHatchBrush"));
+        double x = 12 + 27.0 * hatch;
+        Box(p, x, 162, x + 22, 184);
+    }
+    std::vector<BYTE> checker = PatternDib(24), diagonal = PatternDib(1);
+    p.Use(p.Keep(CreateDIBPatternBrushPt(checker.data(), DIB_RGB_COLORS), "CreateDIBPatternBrushPt"));
+    Box(p, 12, 190, 60, 210);
+    p.Use(p.Keep(CreateDIBPatternBrushPt(diagonal.data(), DIB_RGB_COLORS), "CreateDIBPatternBrushPt"));
+    Box(p, 66, 190, 114, 210);
+}
+
+void ClipAndRops(Page& p) {
+    HDC dc = p.dc();
+    // A clip of two bars: the ellipse and the line show only inside them.
+    HRGN bars = p.Keep(CreateRectRgn(p.Px(12), p.Px(218), p.Px(40), p.Px(250)), "CreateRectRgn");
+    HRGN second = p.Keep(CreateRectRgn(p.Px(52), p.Px(218), p.Px(80), p.Px(250)), "CreateRectRgn");
+    p.Check(CombineRgn(bars, bars, second, RGN_OR) == COMPLEXREGION, "CombineRgn");
+    p.Check(SelectClipRgn(dc, bars) != ERROR, "SelectClipRgn");
+    p.Use(GetStockObject(NULL_PEN));
+    p.Use(p.Keep(CreateHatchBrush(HS_DIAGCROSS, RGB(0, 0, 180)), "CreateHatchBrush"));
+    p.Check(Ellipse(dc, p.Px(6), p.Px(214), p.Px(86), p.Px(254)), "Ellipse");
+    p.Use(p.Geometric(PS_SOLID | PS_ENDCAP_FLAT, 3.0, RGB(220, 0, 0)));
+    Line(p, 6, 234, 86, 234);
+    p.Check(SelectClipRgn(dc, nullptr) != ERROR, "SelectClipRgn");
+
+    // Raster operations over a ground of two colours.
+    p.Use(GetStockObject(NULL_PEN));
+    p.Use(p.Solid(RGB(0, 160, 255)));
+    Box(p, 100, 218, 180, 234);
+    p.Use(p.Solid(RGB(255, 220, 0)));
+    Box(p, 100, 234, 180, 250);
+    const int rops[] = {R2_COPYPEN, R2_MASKPEN, R2_MERGEPEN, R2_NOTXORPEN};
+    p.Use(p.Solid(RGB(200, 0, 120)));
+    for (int i = 0; i < 4; ++i) {
+        SetROP2(dc, rops[i]);
+        double x = 104 + 19.0 * i;
+        Box(p, x, 222, x + 14, 246);
+    }
+    SetROP2(dc, R2_COPYPEN);
+}
+
+} // namespace
+
+const char* DrawSamplePage(HDC hdc, int, int dpi) {
+    if (dpi <= 0) return "the device's resolution";
+    Page p(hdc, dpi);
+    Registration(p);
+    LineStyles(p);
+    Shapes(p);
+    Fills(p);
+    ClipAndRops(p);
+    return p.failed();
+}

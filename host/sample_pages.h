@@ -1,0 +1,11 @@
+// The pages of the sample document that mrlprint prints: drawn through the
+// stand-in's GDI as an application draws them, in device pixels of the
+// printer's resolution, from the printable area's corner.
+#pragma once
+
+#include "win32.h"
+
+// Draws sample page `page` (0 first). `dpi` is the device's resolution.
+// NULL when every call succeeded, else the name of the first call that
+// failed.
+const char* DrawSamplePage(HDC hdc, int page, int dpi);
