@@ -239,15 +239,8 @@ TEST_F(MrlprintTest, TheSamplePageShowsItsDrawing) {
         ASSERT_TRUE(drawn.ok) << drawn.output;
         ASSERT_EQ(drawn.drawn.size(), 1u);
         const mrltest::pxl::Page& page = drawn.drawn[0];
-        int ox = -1, oy = -1;
-        for (int y = 0; y < page.height && ox < 0; ++y)
-            for (int x = 0; x < page.width; ++x)
-                if (page.Dark(x, y)) {
-                    ox = x;
-                    oy = y;
-                    break;
-                }
-        ASSERT_GE(ox, 0) << "the corner square";
+        int ox = 0, oy = 0;
+        ASSERT_TRUE(page.FirstDark(&ox, &oy)) << "the corner square";
         auto at = [&](double xmm, double ymm) {
             return page.At(ox + (int)(xmm * 100 / 25.4 + 0.5), oy + (int)(ymm * 100 / 25.4 + 0.5));
         };

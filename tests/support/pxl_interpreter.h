@@ -31,6 +31,19 @@ struct Page {
         return x < 0 || y < 0 || x >= width || y >= height ? 255 : grey[(size_t)y * width + x];
     }
     bool Dark(int x, int y) const { return At(x, y) < 128; }
+    // The first dark pixel in reading order (rows from the top): where a
+    // page's drawing begins, so that a test can place its checks relative to
+    // it. false on a page without one.
+    bool FirstDark(int* x, int* y) const {
+        for (int row = 0; row < height; ++row)
+            for (int col = 0; col < width; ++col)
+                if (Dark(col, row)) {
+                    *x = col;
+                    *y = row;
+                    return true;
+                }
+        return false;
+    }
 };
 
 struct Result {

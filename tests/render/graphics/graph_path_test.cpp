@@ -687,15 +687,9 @@ TEST_F(PathPageTest, APageOfPathsIsDrawn) {
     // The page transform's origin is the printable area's corner: the
     // rectangle's top-left corner (100, 100 at 100 dpi) shows where it is.
     int dx = 0, dy = 0;
-    bool found = false;
-    for (int y = 0; y < page.height && !found; ++y)
-        for (int x = 0; x < page.width && !found; ++x)
-            if (page.Dark(x, y)) {
-                dx = x - 100;
-                dy = y - 100;
-                found = true;
-            }
-    ASSERT_TRUE(found) << "ink on the page";
+    ASSERT_TRUE(page.FirstDark(&dx, &dy)) << "ink on the page";
+    dx -= 100;
+    dy -= 100;
     auto dark = [&](int x600, int y600) { return page.Dark(x600 / 6 + dx, y600 / 6 + dy); };
     EXPECT_TRUE(dark(1200, 900)) << "inside the rectangle";
     EXPECT_FALSE(dark(2100, 900)) << "right of it";
@@ -778,15 +772,9 @@ TEST_F(GdiPathTest, AnApplicationsShapesArePrinted) {
     if (r.drawn.empty()) return;
     const mrltest::pxl::Page& page = r.drawn[0];
     int dx = 0, dy = 0;
-    bool found = false;
-    for (int y = 0; y < page.height && !found; ++y)
-        for (int x = 0; x < page.width && !found; ++x)
-            if (page.Dark(x, y)) {
-                dx = x - 100;
-                dy = y - 100;
-                found = true;
-            }
-    ASSERT_TRUE(found) << "ink on the page";
+    ASSERT_TRUE(page.FirstDark(&dx, &dy)) << "ink on the page";
+    dx -= 100;
+    dy -= 100;
     auto dark = [&](int x600, int y600) { return page.Dark(x600 / 6 + dx, y600 / 6 + dy); };
     EXPECT_TRUE(dark(1200, 900)) << "inside the rectangle";
     EXPECT_FALSE(dark(2100, 900)) << "right of it";
