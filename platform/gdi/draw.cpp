@@ -159,7 +159,9 @@ BOOL Shape(HDC hdc, Draw what, Figure figure, bool ellipse, const std::function<
     if (!path) return FALSE;
     Builder b(path, m);
     bool built = (figure == Figure::New || b.MoveTo(ds.attr.position.x, ds.attr.position.y)) && build(b, ds);
-    if (built && ellipse) path->fl |= PO_ELLIPSE;
+    // Only an ellipse whose axes stay on the device's axes is one to the
+    // driver: a turned or sheared one is drawn from its curves.
+    if (built && ellipse && m.eM12 == 0 && m.eM21 == 0) path->fl |= PO_ELLIPSE;
     BOOL ok = built ? DrawPath(*d.dc, ds, path, what) : FALSE;
     EngDeletePath(path);
     return ok;
@@ -618,7 +620,7 @@ WINBASEAPI BOOL WINAPI RoundRect(HDC hdc, int left, int top, int right, int bott
 }
 
 // Four quarter curves from the right end of the horizontal axis, flagged
-// PO_ELLIPSE for the driver.
+// PO_ELLIPSE for the driver unless the world turns or shears it.
 WINBASEAPI BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
     PLAT_FAULT_POINT(FALSE);
     if (left == right || top == bottom) return FindDrawingDc(hdc) ? TRUE : FALSE;

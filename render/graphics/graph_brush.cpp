@@ -562,7 +562,7 @@ BOOL Graph_bSetObjectColor(PDEV* pdev, BYTE objectKind, const POINTL* brushOrigi
     // The stamp's second pass comes as the negated pen (0xFF) or brush (0xFE).
     BYTE kind = objectKind;
     BOOL secondPass = FALSE;
-    if ((signed char)objectKind < 0) {
+    if (objectKind == GRAPH_OBJ_STAMP_PEN || objectKind == GRAPH_OBJ_STAMP_BRUSH) {
         kind = (BYTE)(-(signed char)objectKind);
         secondPass = TRUE;
     }

@@ -227,6 +227,13 @@ TEST_F(DrawTest, EllipsesAndArcsAreBezierCurves) {
     EXPECT_POINT(pieces[0].points[1], 90, 60 - k); // the first control point, straight up
     EXPECT_POINT(pieces[0].points[2], 50 + k, 20);
 
+    // A world that turns the ellipse leaves it a path of curves: the driver
+    // draws a flagged ellipse upright in its bounds.
+    XFORM turn = {0.8f, 0.6f, -0.6f, 0.8f, 0, 0};
+    ASSERT_TRUE(SetWorldTransform(hdc_, &turn));
+    EXPECT_EQ(Field(One([](HDC h) { return Ellipse(h, 10, 20, 90, 100); }), "po"), "B/4");
+    ASSERT_TRUE(ModifyWorldTransform(hdc_, nullptr, MWT_IDENTITY));
+
     // In GM_COMPATIBLE the box is one pixel smaller at the right and bottom.
     ASSERT_EQ(SetGraphicsMode(hdc_, GM_COMPATIBLE), GM_ADVANCED);
     pieces = Pieces(One([](HDC h) { return Ellipse(h, 10, 20, 91, 101); }));

@@ -735,6 +735,7 @@ TEST_F(RealizedBrushTest, NoRealizedBrush) {
     EXPECT_FALSE(Graph_bSetObjectColor(pdev_, GRAPH_OBJ_BRUSH, nullptr, none, &rop4));
     EXPECT_FALSE(Graph_bSetObjectColor(pdev_, 0, nullptr, nullptr, &rop4)) << "no object kind";
     EXPECT_FALSE(Graph_bSetObjectColor(pdev_, 4, nullptr, nullptr, &rop4)) << "no object kind";
+    EXPECT_FALSE(Graph_bSetObjectColor(pdev_, 0xFD, nullptr, nullptr, &rop4)) << "only the pen and brush have a second pass";
     EXPECT_FALSE(Graph_bSetObjectColor(nullptr, GRAPH_OBJ_PEN, nullptr, nullptr, &rop4)) << "no PDEV";
     EXPECT_TRUE(Take().empty());
 }
