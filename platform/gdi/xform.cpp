@@ -124,29 +124,26 @@ WINBASEAPI int WINAPI SetMapMode(HDC hdc, int iMode) {
 }
 
 // Extents change in MM_ISOTROPIC and MM_ANISOTROPIC only; elsewhere the
-// call succeeds and changes nothing.
-WINBASEAPI BOOL WINAPI SetWindowExtEx(HDC hdc, int x, int y, LPSIZE lpsz) {
+// call succeeds and changes nothing. `extent` is the window's or the
+// viewport's.
+static BOOL SetExtent(HDC hdc, int x, int y, LPSIZE lpsz, SIZE DcAttributes::*extent) {
     DrawingDc d = FindDrawingDc(hdc);
     if (!d) return FALSE;
     DcAttributes& a = d.draw->attr;
-    if (lpsz) *lpsz = a.windowExt;
+    if (lpsz) *lpsz = a.*extent;
     if (a.mapMode != MM_ISOTROPIC && a.mapMode != MM_ANISOTROPIC) return TRUE;
     if (x == 0 || y == 0) return Invalid();
-    a.windowExt = SIZE{x, y};
+    a.*extent = SIZE{x, y};
     if (a.mapMode == MM_ISOTROPIC) MakeIsotropic(*d.dc, a);
     return TRUE;
 }
 
+WINBASEAPI BOOL WINAPI SetWindowExtEx(HDC hdc, int x, int y, LPSIZE lpsz) {
+    return SetExtent(hdc, x, y, lpsz, &DcAttributes::windowExt);
+}
+
 WINBASEAPI BOOL WINAPI SetViewportExtEx(HDC hdc, int x, int y, LPSIZE lpsz) {
-    DrawingDc d = FindDrawingDc(hdc);
-    if (!d) return FALSE;
-    DcAttributes& a = d.draw->attr;
-    if (lpsz) *lpsz = a.viewportExt;
-    if (a.mapMode != MM_ISOTROPIC && a.mapMode != MM_ANISOTROPIC) return TRUE;
-    if (x == 0 || y == 0) return Invalid();
-    a.viewportExt = SIZE{x, y};
-    if (a.mapMode == MM_ISOTROPIC) MakeIsotropic(*d.dc, a);
-    return TRUE;
+    return SetExtent(hdc, x, y, lpsz, &DcAttributes::viewportExt);
 }
 
 WINBASEAPI BOOL WINAPI SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT lppt) {

@@ -59,6 +59,23 @@ void Select(HDC hdc, HGDIOBJ pen, HGDIOBJ brush) {
     SelectObject(hdc, brush);
 }
 
+// A horizontal line drawn with `pen`, whose page must set the dashes.
+Case DashedLine(const char* what, HGDIOBJ pen, std::vector<double> dashes) {
+    return Case{what,
+                [pen](HDC h) {
+                    SelectObject(h, pen);
+                    MoveToEx(h, 300, 300, nullptr);
+                    LineTo(h, 1500, 300);
+                },
+                {"SetLineDash"},
+                {},
+                [dashes](const std::vector<const Op*>& ops) {
+                    const Op* dash = First(ops, "SetLineDash");
+                    ASSERT_NE(dash, nullptr);
+                    EXPECT_EQ(dash->get("LineDashStyle").items, dashes);
+                }};
+}
+
 class GdiDrawJobTest : public rendertest::PdevTest {
 protected:
     void TearDown() override {
@@ -177,45 +194,9 @@ TEST_F(GdiDrawJobTest, EachDrawingCallReachesTheStream) {
              ASSERT_NE(pen, nullptr);
              EXPECT_TRUE(pen->has("NullPen")) << "a fill strokes nothing";
          }},
-        {"a dashed cosmetic pen at 600 dpi",
-         [&](HDC h) {
-             SelectObject(h, dashed);
-             MoveToEx(h, 300, 300, nullptr);
-             LineTo(h, 1500, 300);
-         },
-         {"SetLineDash"},
-         {},
-         [](const std::vector<const Op*>& ops) {
-             const Op* dash = First(ops, "SetLineDash");
-             ASSERT_NE(dash, nullptr);
-             EXPECT_EQ(dash->get("LineDashStyle").items, (std::vector<double>{144, 48})) << "6, 2 times 24";
-         }},
-        {"a dotted cosmetic pen",
-         [&](HDC h) {
-             SelectObject(h, dotted);
-             MoveToEx(h, 300, 300, nullptr);
-             LineTo(h, 1500, 300);
-         },
-         {"SetLineDash"},
-         {},
-         [](const std::vector<const Op*>& ops) {
-             const Op* dash = First(ops, "SetLineDash");
-             ASSERT_NE(dash, nullptr);
-             EXPECT_EQ(dash->get("LineDashStyle").items, (std::vector<double>{48, 48}));
-         }},
-        {"an alternate pen",
-         [&](HDC h) {
-             SelectObject(h, alternate);
-             MoveToEx(h, 300, 300, nullptr);
-             LineTo(h, 1500, 300);
-         },
-         {"SetLineDash"},
-         {},
-         [](const std::vector<const Op*>& ops) {
-             const Op* dash = First(ops, "SetLineDash");
-             ASSERT_NE(dash, nullptr);
-             EXPECT_EQ(dash->get("LineDashStyle").items, (std::vector<double>{1, 1}));
-         }},
+        DashedLine("a dashed cosmetic pen at 600 dpi: 6, 2 times 24", dashed, {144, 48}),
+        DashedLine("a dotted cosmetic pen", dotted, {48, 48}),
+        DashedLine("an alternate pen", alternate, {1, 1}),
         {"SetROP2 on a fill",
          [&](HDC h) {
              SelectObject(h, GetStockObject(NULL_PEN));
