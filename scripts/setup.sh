@@ -10,6 +10,7 @@ packages=(
   binutils-mingw-w64-x86-64
   clang libclang-rt-dev
   pkg-config liblcms2-dev
+  libfreetype-dev fonts-dejavu-core
 )
 
 missing=()

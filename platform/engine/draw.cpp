@@ -46,3 +46,9 @@ WINBASEAPI BOOL WINAPI EngPaint(SURFOBJ* pso, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX)
     PLAT_FAULT_POINT(FALSE);
     return Refuse(pso);
 }
+
+WINBASEAPI BOOL WINAPI EngTextOut(SURFOBJ* pso, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*,
+                                  POINTL*, MIX) {
+    PLAT_FAULT_POINT(FALSE);
+    return Refuse(pso);
+}

@@ -133,6 +133,15 @@ WINBASEAPI DWORD plat_EngLiveObjects(void);
 // Blocks of EngAllocMem not yet given back to EngFreeMem.
 WINBASEAPI DWORD plat_EngGetMemBlockCount(void);
 
+// ---------------------------------------------------------------- fonts
+// The engine finds TrueType faces in the root's font folder C:\WINDOWS\Fonts
+// (made when missing), as files ending in .ttf or .ttc. This links each such
+// file of the host folder there (a copy where no link can be made),
+// replacing a file of the same name; NULL takes the folders of Debian's
+// fonts-dejavu-core and fonts-liberation2. The number of files placed; 0
+// with ERROR_FILE_NOT_FOUND when the folder has none.
+WINBASEAPI DWORD plat_InstallFonts(const char* hostDir);
+
 // ---------------------------------------------------------------- reports
 // The host path of the last damaged hive set aside (empty when none); a
 // damaged hive is renamed "<hive>.damaged-<n>" and the hive starts empty.

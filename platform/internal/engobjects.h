@@ -1,6 +1,6 @@
 // The process-wide table of graphics-engine objects behind HSURF, HPALETTE,
 // HSEMAPHORE and HDEV values and of the drawing objects (paths, clip
-// objects, brushes, translations, transforms), apart from the kernel's
+// objects, brushes, translations, transforms, fonts, strings), apart from the kernel's
 // handle table so that CloseHandle never reaches an engine object and an
 // engine call never reaches a file. Each family keeps its own private record (engine/*.cpp);
 // a record that has a public structure holds it as its first member, so the
@@ -30,6 +30,8 @@ enum class EngineKind {
     Brush = 7,
     Xlate = 8,
     Xform = 9,
+    Font = 10,
+    String = 11,
 };
 
 // A member of every engine record (not its first: that place is the public

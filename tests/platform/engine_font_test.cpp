@@ -1,10 +1,17 @@
 // Glyph sets of the engine (EngComputeGlyphSet): runs of consecutive
 // Unicode values sorted by wcLow, the codes as glyph handles inside the one
 // block, code page 0 as the ANSI code page, double-byte code pages, and the
-// arguments refused.
+// arguments refused. The engine's conversion to the ANSI code page, which
+// cuts only between characters, and the font folder the engine's faces come
+// from. (Font and string objects are made by the GDI: gdi_text_test.cpp.)
+#include "font_files.h"
 #include "mrltest.h"
 
+#include <cstring>
+#include <fstream>
 #include <map>
+#include <string>
+#include <sys/stat.h>
 #include <vector>
 
 using namespace mrltest;
@@ -179,6 +186,75 @@ TEST_F(EngineFontTest, RefusedArguments) {
     ASSERT_NE(edge, nullptr) << "codes 200 to 255 are all there";
     EXPECT_EQ(edge->cGlyphsSupported, 56u);
     EngFreeMem(edge);
+}
+
+// Whole characters only, as many as fit: a name field of the driver never
+// ends in half a double-byte character, and nothing is written past it.
+TEST_F(EngineFontTest, UnicodeToMultiByteCutsBetweenCharacters) {
+    struct Case {
+        const char* what;
+        UINT acp;
+        const char16_t* text;
+        ULONG cjUnicode; // 0: the whole text
+        ULONG cjMax;
+        std::string expected;
+    } cases[] = {
+        {"all of it", 1252, u"DejaVu Sans", 0, 94, "DejaVu Sans"},
+        {"cut at the buffer", 1252, u"DejaVu Sans", 0, 6, "DejaVu"},
+        {"Latin-1 letters", 1252, u"Caf\u00e9", 0, 94, "Caf\xe9"},
+        {"an odd byte count drops the half character", 1252, u"abc", 5, 94, "ab"},
+        {"no room", 1252, u"abc", 0, 0, ""},
+        {"a double-byte character whole", 932, u"\u3042a", 0, 3, "\x82\xa0" "a"},
+        {"a double-byte character left out rather than split", 932, u"a\u3042", 0, 2, "a"},
+        {"nothing at all when the first one does not fit", 932, u"\u3042", 0, 1, ""},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(plat_SetAnsiCodePage(c.acp));
+        std::u16string text = c.text;
+        ULONG cj = c.cjUnicode ? c.cjUnicode : (ULONG)(text.size() * sizeof(WCHAR));
+        char out[100];
+        memset(out, '#', sizeof out);
+        ULONG written = 0xdeadbeef;
+        EngUnicodeToMultiByteN(out, c.cjMax, &written, &text[0], cj);
+        EXPECT_EQ(std::string(out, written < sizeof out ? written : 0), c.expected) << c.what;
+        EXPECT_EQ(out[c.cjMax], '#') << c.what << ": nothing written past the buffer";
+    }
+    ULONG written = 0xdeadbeef;
+    WCHAR text[] = u"abc";
+    EngUnicodeToMultiByteN(nullptr, 10, &written, text, 6);
+    EXPECT_EQ(written, 0u) << "no buffer, nothing written";
+}
+
+// The root's font folder takes links to the font files of a host folder
+// and nothing else; a folder without font files places none.
+TEST_F(EngineFontTest, FontFolderTakesTheFontFiles) {
+    std::string source = Root() + "/host-fonts";
+    ASSERT_EQ(mkdir(source.c_str(), 0777), 0);
+    SetLastError(kPoison);
+    EXPECT_EQ(plat_InstallFonts(source.c_str()), 0u);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND) << plat_ErrorName(GetLastError());
+    for (const char* name : {"a.ttf", "B.TTC", "notes.txt", "c.ttf.bak"}) std::ofstream(source + "/" + name) << "x";
+    EXPECT_EQ(plat_InstallFonts(source.c_str()), 2u);
+    EXPECT_TRUE(WinFileExists(u"C:\\WINDOWS\\Fonts\\a.ttf"));
+    EXPECT_TRUE(WinFileExists(u"C:\\WINDOWS\\Fonts\\B.TTC"));
+    EXPECT_FALSE(WinFileExists(u"C:\\WINDOWS\\Fonts\\notes.txt"));
+    EXPECT_EQ(ReadWinFile(u"C:\\WINDOWS\\Fonts\\a.ttf"), "x") << "the folder's file is the host's";
+}
+
+TEST_F(EngineFontTest, DebianFontsInstall) {
+    MRL_REQUIRE_FONTS();
+    EXPECT_TRUE(WinFileExists(u"C:\\WINDOWS\\Fonts\\" MRL_TEST_FACE_FILE));
+}
+
+// No renderer: the engine's text drawing refuses, as its other drawing does.
+TEST_F(EngineFontTest, EngineTextOutRefuses) {
+    SURFOBJ so = {};
+    SetLastError(kPoison);
+    EXPECT_FALSE(EngTextOut(&so, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0x0D0D));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_NOT_SUPPORTED);
+    SetLastError(kPoison);
+    EXPECT_FALSE(EngTextOut(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0x0D0D));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
 }
 
 } // namespace

@@ -365,19 +365,34 @@ typedef struct _PATHOBJ {
     ULONG cCurves; // lines and Bezier curves of the path (a closing line not counted)
 } PATHOBJ, *PPATHOBJ;
 
+// FONTOBJ.flFontType: the kind of font and the simulations the engine adds.
+// DEVICE_FONTTYPE: a font of the printer, described by the driver
+// (DrvQueryFont); TRUETYPE_FONTTYPE: an outline face of a font file,
+// rasterized by the engine.
+#define FO_TYPE_RASTER RASTER_FONTTYPE
+#define FO_TYPE_DEVICE DEVICE_FONTTYPE
+#define FO_TYPE_TRUETYPE TRUETYPE_FONTTYPE
+#define FO_SIM_BOLD 0x00002000   // emboldened by the engine: the face has no bold of its own
+#define FO_SIM_ITALIC 0x00004000 // slanted by the engine: the face has no italic of its own
+
+// A font realized for one device at one size and transform. The engine's
+// until the text call returns; pvConsumer is the driver's to use.
 typedef struct _FONTOBJ {
-    ULONG iUniq;
-    ULONG iFace; // 1-based device font, 0 for an engine font
-    ULONG cxMax;
-    FLONG flFontType;
-    ULONG_PTR iTTUniq;
-    ULONG_PTR iFile;
-    SIZE sizLogResPpi;
-    ULONG ulStyleSize;
+    ULONG iUniq;         // the realization; another size or transform is another value
+    ULONG iFace;         // 1-based device font, 0 for an engine font
+    ULONG cxMax;         // the widest advance, device pixels
+    FLONG flFontType;    // *_FONTTYPE | FO_SIM_*
+    ULONG_PTR iTTUniq;   // the face: equal for every realization of one face
+    ULONG_PTR iFile;     // the font file; 0 for a device font
+    SIZE sizLogResPpi;   // the device's resolution, pixels per inch
+    ULONG ulStyleSize;   // the em height in points
     PVOID pvConsumer;
     PVOID pvProducer;
 } FONTOBJ, *PFONTOBJ;
 
+// A glyph's 1-bit image: rows top first, each (cx + 7) / 8 bytes, the
+// first pixel in the high bit; ptlOrigin is the top-left pixel's place
+// from the glyph's origin on the baseline (y down, so negative above it).
 typedef struct _GLYPHBITS {
     POINTL ptlOrigin;
     SIZEL sizlBitmap;
@@ -389,12 +404,51 @@ typedef union _GLYPHDEF {
     PATHOBJ* ppo;
 } GLYPHDEF;
 
+// One glyph of a string: its handle (a TrueType face's glyph index, a
+// device font's handle from its glyph set), its image or outline when the
+// driver's glyph mode asks for one (else NULL), its origin in device pixels.
 typedef struct _GLYPHPOS {
     HGLYPH hg;
     GLYPHDEF* pgdf;
     POINTL ptl;
 } GLYPHPOS, *PGLYPHPOS;
 
+// What FONTOBJ_cGetGlyphs answers for one glyph. Distances are 28.4 device
+// pixels: fxD the advance, fxA the leading bearing, fxAB the advance less
+// the trailing bearing, fxInkTop and fxInkBottom the ink's reach above
+// and below the baseline (up positive); rclInk the ink's box from the
+// origin; ptqD the advance vector, 32.32 in each LARGE_INTEGER.
+typedef struct _GLYPHDATA {
+    GLYPHDEF gdf;
+    HGLYPH hg;
+    FIX fxD;
+    FIX fxA;
+    FIX fxAB;
+    FIX fxInkTop;
+    FIX fxInkBottom;
+    RECTL rclInk;
+    POINTQF ptqD;
+} GLYPHDATA, *PGLYPHDATA;
+
+// STROBJ.flAccel.
+#define SO_FLAG_DEFAULT_PLACEMENT 0x00000001 // the font's own advances place the glyphs
+#define SO_HORIZONTAL 0x00000002             // the baseline runs along x
+#define SO_VERTICAL 0x00000004               // the baseline runs along y
+#define SO_REVERSED 0x00000008               // right to left, or bottom to top
+#define SO_ZERO_BEARINGS 0x00000010
+#define SO_CHAR_INC_EQUAL_BM_BASE 0x00000020
+#define SO_MAXEXT_EQUAL_BM_SIDE 0x00000040
+#define SO_DO_NOT_SUBSTITUTE_DEVICE_FONT 0x00000080
+#define SO_GLYPHINDEX_TEXTOUT 0x00000100     // the application gave glyph indexes, not characters
+#define SO_ESC_NOT_ORIENT 0x00000200         // the baseline and the glyphs turn apart
+#define SO_DXDY 0x00000400                   // the application placed each glyph in x and y
+
+// A string of glyphs of one font on the device. pgp holds every glyph when
+// the engine has them at once (else NULL: STROBJ_bEnum hands them out in
+// batches); pwszOrg is the application's text (the glyph indexes for
+// SO_GLYPHINDEX_TEXTOUT), cGlyphs characters. ulCharInc is the one
+// increment of every glyph of a fixed-pitch horizontal or vertical string,
+// else 0. rclBkGround bounds the text's cells on the device.
 typedef struct _STROBJ {
     ULONG cGlyphs;
     FLONG flAccel;
@@ -565,6 +619,40 @@ typedef struct _IFIMETRICS {
 static_assert(offsetof(IFIMETRICS, jWinCharSet) == 44, "IFIMETRICS.jWinCharSet");
 static_assert(offsetof(IFIMETRICS, chFirstChar) == 108, "IFIMETRICS.chFirstChar");
 
+// IFIMETRICS.flInfo.
+#define FM_INFO_TECH_TRUETYPE 0x00000001
+#define FM_INFO_TECH_BITMAP 0x00000002
+#define FM_INFO_TECH_STROKE 0x00000004
+#define FM_INFO_TECH_OUTLINE_NOT_TRUETYPE 0x00000008
+#define FM_INFO_ARB_XFORMS 0x00000010
+#define FM_INFO_1BPP 0x00000020
+#define FM_INFO_INTEGER_WIDTH 0x00000800
+#define FM_INFO_CONSTANT_WIDTH 0x00001000
+#define FM_INFO_NOT_CONTIGUOUS 0x00002000
+#define FM_INFO_RETURNS_OUTLINES 0x00008000
+#define FM_INFO_RETURNS_BITMAPS 0x00020000
+#define FM_INFO_RIGHT_HANDED 0x00080000
+#define FM_INFO_OPTICALLY_FIXED_PITCH 0x00400000
+#define FM_INFO_DBCS_FIXED_PITCH 0x10000000
+
+// IFIMETRICS.fsSelection.
+#define FM_SEL_ITALIC 0x0001
+#define FM_SEL_UNDERSCORE 0x0002
+#define FM_SEL_NEGATIVE 0x0004
+#define FM_SEL_OUTLINED 0x0008
+#define FM_SEL_STRIKEOUT 0x0010
+#define FM_SEL_BOLD 0x0020
+#define FM_SEL_REGULAR 0x0040
+
+// DrvQueryFontTree modes.
+#define QFT_LIGATURES 1L
+#define QFT_KERNPAIRS 2L
+#define QFT_GLYPHSET 3L
+
+// DrvQueryAdvanceWidths modes: the widths, USHORT 12.4 device pixels each.
+#define QAW_GETWIDTHS 0
+#define QAW_GETEASYWIDTHS 1
+
 // Glyph modes of DrvGetGlyphMode.
 #define FO_HGLYPHS 0L
 #define FO_GLYPHBITS 1L
@@ -630,7 +718,6 @@ typedef ULONG(WINAPI* PFN_DrvGetGlyphMode)(DHPDEV dhpdev, FONTOBJ* pfo);
 typedef PIFIMETRICS(WINAPI* PFN_DrvQueryFont)(DHPDEV dhpdev, ULONG_PTR iFile, ULONG iFace, ULONG_PTR* pid);
 typedef PVOID(WINAPI* PFN_DrvQueryFontTree)(DHPDEV dhpdev, ULONG_PTR iFile, ULONG iFace, ULONG iMode,
                                             ULONG_PTR* pid);
-typedef struct _GLYPHDATA GLYPHDATA;
 typedef LONG(WINAPI* PFN_DrvQueryFontData)(DHPDEV dhpdev, FONTOBJ* pfo, ULONG iMode, HGLYPH hg, GLYPHDATA* pgd,
                                            PVOID pv, ULONG cjSize);
 typedef BOOL(WINAPI* PFN_DrvQueryAdvanceWidths)(DHPDEV dhpdev, FONTOBJ* pfo, ULONG iMode, HGLYPH* phg,
@@ -676,6 +763,37 @@ WINBASEAPI PVOID WINAPI EngFindResource(HANDLE h, int iName, int iType, PULONG p
 // A glyph set of cChars codes of a code page from nFirstChar on, in one
 // block the caller frees with EngFreeMem.
 WINBASEAPI FD_GLYPHSET* WINAPI EngComputeGlyphSet(INT nCodePage, INT nFirstChar, INT cChars);
+
+// ---------------------------------------------------------------- fonts and strings
+// The face's metrics (the driver's own for a device font), valid while the
+// font object is; NULL for an unknown font object.
+WINBASEAPI PIFIMETRICS WINAPI FONTOBJ_pifi(FONTOBJ* pfo);
+// The transform from the face's notional space (units of fwdUnitsPerEm, y
+// down) to device pixels, valid while the font object is; NULL for an
+// unknown font object.
+WINBASEAPI XFORMOBJ* WINAPI FONTOBJ_pxoGetXform(FONTOBJ* pfo);
+// The whole font file of a TrueType font (a collection's whole file for a
+// face of one), read-only, and its size in *pcjFile; NULL (and 0) for a
+// device font or an unknown font object.
+WINBASEAPI PVOID WINAPI FONTOBJ_pvTrueTypeFontFile(FONTOBJ* pfo, ULONG* pcjFile);
+// The GLYPHDATA of the glyph phg[0] with its image (FO_GLYPHBITS) or its
+// outline as a path of 28.4 device points from the glyph's origin
+// (FO_PATHOBJ), in *ppvGlyph, valid while the font object is: 1, or 0 for a
+// device font, an unknown font object, another mode, a handle outside the
+// face or a glyph too large to hold.
+WINBASEAPI ULONG WINAPI FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGLYPH* phg, PVOID* ppvGlyph);
+// Enumeration of a string's glyphs from the first: STROBJ_bEnum gives the
+// next batch (*pc glyphs at *ppgpos, valid while the string object is) and
+// answers TRUE while more batches follow, FALSE with the last one; FALSE
+// with 0 glyphs once all were given, and for an unknown string object.
+WINBASEAPI void WINAPI STROBJ_vEnumStart(STROBJ* pstro);
+WINBASEAPI BOOL WINAPI STROBJ_bEnum(STROBJ* pstro, ULONG* pc, PGLYPHPOS* ppgpos);
+
+// UTF-16 text (cjUnicode bytes) to the ANSI code page: as many whole
+// characters as fit in cjMax bytes, never a lead byte without its trail
+// byte, no terminator added; *pcjOut (when given) gets the bytes written.
+WINBASEAPI void WINAPI EngUnicodeToMultiByteN(LPSTR pMulti, ULONG cjMax, ULONG* pcjOut, LPWSTR pUnicode,
+                                              ULONG cjUnicode);
 
 #define FL_ZERO_MEMORY 0x00000001
 WINBASEAPI PVOID WINAPI EngAllocMem(ULONG fl, ULONG cj, ULONG tag);
@@ -772,3 +890,6 @@ WINBASEAPI BOOL WINAPI EngBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoM
 WINBASEAPI BOOL WINAPI EngLineTo(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, LONG x1, LONG y1, LONG x2, LONG y2,
                                  RECTL* prclBounds, MIX mix);
 WINBASEAPI BOOL WINAPI EngPaint(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix);
+WINBASEAPI BOOL WINAPI EngTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra,
+                                  RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg,
+                                  MIX mix);
