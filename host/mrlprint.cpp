@@ -267,6 +267,9 @@ int Install() {
             return 1;
         }
     CreateDirectoryW(u"C:\\MRL Output", nullptr);
+    // The machine's TrueType faces, as Windows has its fonts folder.
+    if (!plat_InstallFonts(nullptr))
+        printf("mrlprint: no TrueType font files on this machine (fonts-dejavu-core): text has device fonts only\n");
     DriverSettings driver;
     if (!driver.Start()) return Fail("starting the driver's settings library", GetLastError());
     for (const SamplePrinter& sample : kSamples)

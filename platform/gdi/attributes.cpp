@@ -1,9 +1,9 @@
 // A printer context's drawing state: made with the first call that needs
-// it (black pen, white brush, opaque white background, copy-pen mix,
-// alternate fill, miter limit 10, no clip, MM_TEXT), its simple attributes
-// (background, text colour, mix, fill mode, miter limit), SaveDC and
-// RestoreDC, and the forgetting of realized brushes when the PDEV changes
-// or the context goes. Not here: objects (objects.cpp), clip
+// it (black pen, white brush, the system font, opaque white background,
+// copy-pen mix, alternate fill, miter limit 10, no clip, MM_TEXT), its simple
+// attributes (background, text colour, mix, fill mode, miter limit), SaveDC
+// and RestoreDC, and the forgetting of realized brushes and fonts when the
+// PDEV changes or the context goes. Not here: objects (objects.cpp), clip
 // (region.cpp), coordinate spaces (xform.cpp).
 #include "gdi/gdi_draw.h"
 #include "internal/plat.h"
@@ -18,10 +18,13 @@ DrawState::DrawState() {
     attr.penHandle = StockHandle(BLACK_PEN);
     attr.brush = StockObjectRecord(WHITE_BRUSH);
     attr.brushHandle = StockHandle(WHITE_BRUSH);
+    attr.font = SystemFontRecord();
+    attr.fontHandle = SystemFontHandle();
 }
 
 DrawState::~DrawState() {
     DropBrushes();
+    DropFonts();
     DropPath();
 }
 
@@ -63,6 +66,7 @@ DrawingDc FindDrawingDc(HDC hdc) {
 void ForgetDrawing(DcRecord& dc, bool everything) {
     if (!dc.drawing) return;
     dc.drawing->DropBrushes();
+    dc.drawing->DropFonts();
     if (everything) dc.drawing.reset();
 }
 

@@ -6,7 +6,8 @@
 // in for a printer's context in tests of a library's document events. A
 // rendering library is enabled once however many contexts load it and
 // disabled with the last of them. Not here: documents and pages
-// (document.cpp); no information contexts, no display contexts.
+// (document.cpp); no information contexts. A display context (GetDC) is a
+// bare record: there is no screen to draw on, only its fonts to list.
 #include "gdi/gdi_internal.h"
 #include "internal/plat.h"
 
@@ -451,7 +452,7 @@ WINBASEAPI BOOL WINAPI DeleteDC(HDC hdc) {
     PLAT_FAULT_POINT(FALSE);
     std::shared_ptr<DcRecord> dc = FindDc(hdc);
     if (!dc) return FALSE;
-    if (dc->kind == DcKind::Escape) return RemoveDc(hdc) ? TRUE : FALSE;
+    if (dc->kind != DcKind::Printer) return RemoveDc(hdc) ? TRUE : FALSE;
     if (dc->state != DocState::None) {
         SendEvent(*dc, hdc, DOCUMENTEVENT_ABORTDOC, 0, nullptr, 0, nullptr);
         AbortJob(*dc);
@@ -532,4 +533,30 @@ WINBASEAPI BOOL plat_GdiGetDeviceInfo(HDC hdc, PLAT_GDI_DEVICE* info) {
     plat_EngSurfaceInfo(dc->surface, nullptr, &info->hooks);
     info->functions = dc->renderer->count;
     return TRUE;
+}
+
+// The screen's context, for a window or the desktop (NULL); released by
+// ReleaseDC.
+WINBASEAPI HDC WINAPI GetDC(HWND hWnd) {
+    PLAT_FAULT_POINT(nullptr);
+    if (hWnd && !IsWindow(hWnd)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    std::shared_ptr<DcRecord> dc;
+    try {
+        dc = std::make_shared<DcRecord>();
+    } catch (const std::bad_alloc&) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    dc->kind = DcKind::Display;
+    return AddDc(std::move(dc));
+}
+
+// 1 released, 0 for anything but a context of GetDC.
+WINBASEAPI int WINAPI ReleaseDC(HWND, HDC hDC) {
+    std::shared_ptr<DcRecord> dc = FindDc(hDC);
+    if (!dc || dc->kind != DcKind::Display) return 0;
+    return RemoveDc(hDC) ? 1 : 0;
 }

@@ -20,7 +20,7 @@
 //   is in world units too: the XFORMOBJ maps it to the device.
 // - The mix is the ROP2 in its low byte and, in its high byte, R2_NOP for a
 //   transparent background or the ROP2 again for an opaque one.
-// Not here: text, blits of bitmaps, ArcTo and the arc direction, wide-line
+// Not here: text (text.cpp), blits of bitmaps, ArcTo and the arc direction, wide-line
 // widening or any rasterisation.
 #include "gdi/gdi_draw.h"
 #include "internal/plat.h"
@@ -168,13 +168,6 @@ BOOL Shape(HDC hdc, Draw what, Figure figure, bool ellipse, const std::function<
 }
 
 // ---------------------------------------------------------------- the driver's side
-// The device's palette (DEVINFO.hpalDefault), 24-bit blue-green-red when
-// the driver gave none.
-PaletteDesc DevicePalette(const DcRecord& dc) {
-    PaletteDesc p;
-    if (!dc.devinfo.hpalDefault || !PaletteOf(dc.devinfo.hpalDefault, &p)) p = FixedPalette(PAL_BGR);
-    return p;
-}
 
 // The brush object of a pen's or brush's paint on this context, made on
 // first use and kept while its colours hold, so that the driver realizes
@@ -309,12 +302,15 @@ bool Within(const RECTL& inner, const RECTL& outer) {
            inner.bottom <= outer.bottom;
 }
 
-enum class ClipAnswer { Made, Hidden, Failed };
+} // namespace
 
-// The clip object of a drawing with these device bounds: DC_TRIVIAL with
-// no clip region and the drawing on the surface, DC_RECT for one
-// rectangle (the surface's when only it clips), DC_COMPLEX otherwise;
-// Hidden when nothing of the drawing can show.
+PaletteDesc DevicePalette(const DcRecord& dc) {
+    PaletteDesc p;
+    if (!dc.devinfo.hpalDefault || !PaletteOf(dc.devinfo.hpalDefault, &p)) p = FixedPalette(PAL_BGR);
+    return p;
+}
+
+// One rectangle is the surface's when only the surface clips.
 ClipAnswer MakeClip(const DcRecord& dc, const DcAttributes& a, const RECTL& bounds, CLIPOBJ** out) {
     RECTL surface = {0, 0, dc.so->sizlBitmap.cx, dc.so->sizlBitmap.cy};
     if (Empty(Intersect(bounds, surface))) return ClipAnswer::Hidden;
@@ -338,24 +334,27 @@ ClipAnswer MakeClip(const DcRecord& dc, const DcAttributes& a, const RECTL& boun
     return *out ? ClipAnswer::Made : ClipAnswer::Failed;
 }
 
+PFN HookedFunction(const DcRecord& dc, FLONG hook, ULONG index) {
+    FLONG hooks = 0;
+    plat_EngSurfaceInfo(dc.surface, nullptr, &hooks);
+    return (hooks & hook) ? DriverFunction(dc, index) : nullptr;
+}
+
+BOOL DriverAnswer(BOOL ok) {
+    if (!ok && GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_GEN_FAILURE);
+    return ok ? TRUE : FALSE;
+}
+
+namespace {
+
 MIX MixOf(const DcAttributes& a) {
     MIX fore = (MIX)a.rop2;
     return fore | ((a.bkMode == TRANSPARENT ? (MIX)R2_NOP : fore) << 8);
 }
 
-// The driver's entry when it hooked the call and has it, else NULL (the
-// engine's then).
 template <typename F>
 F Hooked(const DcRecord& dc, FLONG hook, ULONG index) {
-    FLONG hooks = 0;
-    plat_EngSurfaceInfo(dc.surface, nullptr, &hooks);
-    return (hooks & hook) ? Driver<F>(dc, index) : nullptr;
-}
-
-// A driver's FALSE keeps its error; one that set none gets ERROR_GEN_FAILURE.
-BOOL DriverAnswer(BOOL ok) {
-    if (!ok && GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_GEN_FAILURE);
-    return ok ? TRUE : FALSE;
+    return reinterpret_cast<F>(HookedFunction(dc, hook, index));
 }
 
 } // namespace

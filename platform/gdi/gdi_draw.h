@@ -1,13 +1,15 @@
 // The drawing side of the stand-in's GDI, shared by its files: GDI objects
-// (pens, brushes, regions, bitmaps) behind HGDIOBJ values, regions as
+// (pens, brushes, regions, bitmaps, fonts) behind HGDIOBJ values, regions as
 // banded rectangles, a printer device context's drawing state (the
-// attributes SaveDC keeps, the path bracket, the brush objects realized for
-// it), its coordinate spaces, and the one road of every shape to the
-// driver. Not here: documents and pages (document.cpp).
+// attributes SaveDC keeps, the path bracket, the brush and font objects
+// realized for it, the driver's device fonts), its coordinate spaces, and
+// the one road of every shape to the driver. Not here: documents and pages
+// (document.cpp).
 #pragma once
 
 #include "gdi/gdi_internal.h"
 #include "internal/engdraw.h"
+#include "internal/engfont.h"
 
 #include <cstdint>
 #include <map>
@@ -32,7 +34,7 @@ RECTL RegionBounds(const Region& r); // all 0 for the empty region
 int RegionComplexity(const Region& r); // NULLREGION, SIMPLEREGION or COMPLEXREGION
 
 // ---------------------------------------------------------------- GDI objects
-enum class ObjectKind { Pen, Brush, Region, Bitmap };
+enum class ObjectKind { Pen, Brush, Region, Bitmap, Font };
 
 // A brush's paint: a solid colour, nothing, a hatch, or a pattern of pixels.
 struct Paint {
@@ -61,6 +63,7 @@ struct GdiObject {
     Region region;              // ObjectKind::Region
     std::shared_ptr<const BrushPattern> bitmap; // ObjectKind::Bitmap: its pixels and palette
     bool monochrome = false;    // ObjectKind::Bitmap: 1 bit per pixel, coloured by the context
+    LOGFONTW logfont = {};      // ObjectKind::Font: as the application gave it, the face name terminated
 };
 
 // A live object of that kind (any kind when `kind` is NULL); empty with
@@ -73,8 +76,9 @@ std::shared_ptr<GdiObject> StockObjectRecord(int index);
 // ---------------------------------------------------------------- a context's drawing state
 // What SaveDC saves and RestoreDC brings back.
 struct DcAttributes {
-    std::shared_ptr<GdiObject> pen, brush;
-    HGDIOBJ penHandle = nullptr, brushHandle = nullptr; // what SelectObject answers for them
+    std::shared_ptr<GdiObject> pen, brush, font;
+    HGDIOBJ penHandle = nullptr, brushHandle = nullptr, fontHandle = nullptr; // what SelectObject answers for them
+    UINT textAlign = TA_LEFT | TA_TOP; // TA_*
     int bkMode = OPAQUE;
     COLORREF bkColor = RGB(255, 255, 255);
     COLORREF textColor = RGB(0, 0, 0);
@@ -93,6 +97,36 @@ struct DcAttributes {
 
 enum class PathState { None, Open, Closed };
 
+// A font object made for one of the context's fonts at one transform, with
+// what the layout needs of it.
+struct RealizedFont {
+    FONTOBJ* fo = nullptr;
+    std::weak_ptr<GdiObject> owner;   // expired once the font is deleted and selected nowhere
+    uint64_t serial = 0;              // the font object's serial
+    XFORML key = {};                  // the world-to-device matrix it was made for (no offset)
+    int graphicsMode = GM_COMPATIBLE;
+    const IFIMETRICS* ifi = nullptr;  // FONTOBJ_pifi's
+    ULONG deviceFace = 0;             // a device font's 1-based index, 0 for TrueType
+    XFORML xform = {};                // notional to device
+    double emX = 0, emY = 0;          // the em in device pixels along each glyph axis
+    double ascent = 0, descent = 0;   // the cell above and below the baseline, device pixels
+    double baseX = 1, baseY = 0;      // the baseline's unit direction on the device
+    double downX = 0, downY = 1;      // the glyphs' downward unit direction on the device
+    double logicalPerPixel = 1;       // logical units per device pixel along the baseline
+    double logicalPerPixelY = 1;      // and across it
+    LONG escapement = 0;              // tenths of a degree
+    std::map<WCHAR, HGLYPH> glyphSet; // a device font's handles by character
+    HGLYPH defaultGlyph = 0;          // a device font's handle for missing characters
+    std::map<HGLYPH, LONG> widths;    // advances in whole device pixels, as learnt
+};
+
+// A device font of the driver, as DrvQueryFont describes it.
+struct DeviceFont {
+    ULONG index = 0;                  // 1-based
+    const IFIMETRICS* ifi = nullptr;  // the driver's, alive with its PDEV
+    std::u16string family, face;
+};
+
 // A brush object made for one of the context's pens or brushes, with the
 // colours its palette was made from (hatches and monochrome patterns take
 // the context's colours).
@@ -109,12 +143,16 @@ struct DrawState {
     PATHOBJ* pathObject = nullptr;   // the bracket's path in 28.4 device points; the context's
     bool figureOpen = false;         // the bracket's last figure takes further lines
     std::map<uint64_t, RealizedBrush> brushes; // by object serial
+    std::vector<RealizedFont> fonts;
+    bool deviceFontsRead = false;     // deviceFonts holds the PDEV's
+    std::vector<DeviceFont> deviceFonts;
 
     DrawState();
     ~DrawState();
     DrawState(const DrawState&) = delete;
     DrawState& operator=(const DrawState&) = delete;
     void DropBrushes();
+    void DropFonts(); // the font objects and the device fonts of the PDEV
     void DropPath();
 };
 
@@ -148,6 +186,37 @@ BOOL DrawPath(DcRecord& dc, DrawState& ds, PATHOBJ* path, Draw what);
 BOOL BlitPattern(DcRecord& dc, DrawState& ds, const RECTL& rect, DWORD rop4);
 // False (ERROR_INVALID_PARAMETER) outside a page or without a surface.
 bool CanDraw(const DcRecord& dc);
+
+enum class ClipAnswer { Made, Hidden, Failed };
+// The clip object of a drawing with these device bounds under the clip of
+// the attributes: DC_TRIVIAL with no clip region and the drawing on the
+// surface, DC_RECT for one rectangle, DC_COMPLEX otherwise; Hidden when
+// nothing of the drawing can show.
+ClipAnswer MakeClip(const DcRecord& dc, const DcAttributes& a, const RECTL& bounds, CLIPOBJ** out);
+// The device's palette (DEVINFO.hpalDefault), 24-bit blue-green-red when
+// the driver gave none.
+PaletteDesc DevicePalette(const DcRecord& dc);
+// The driver's entry when it hooked the call and has it, else NULL (the
+// engine's then).
+PFN HookedFunction(const DcRecord& dc, FLONG hook, ULONG index);
+// A driver's FALSE keeps its error; one that set none gets ERROR_GEN_FAILURE.
+BOOL DriverAnswer(BOOL ok);
+
+// ---------------------------------------------------------------- fonts
+// The default font of every context (GetStockObject(SYSTEM_FONT)).
+std::shared_ptr<GdiObject> SystemFontRecord();
+HGDIOBJ SystemFontHandle();
+// The device fonts of the context's PDEV (DrvQueryFont of 1 to DEVINFO.cFonts),
+// read on first use.
+const std::vector<DeviceFont>& DeviceFonts(DcRecord& dc, DrawState& ds);
+// The font object of the selected font at the current transform, made on
+// first use and kept while font and transform hold; NULL with the last error
+// (ERROR_FILE_NOT_FOUND: no installed face and no device font).
+RealizedFont* RealizeFont(DcRecord& dc, DrawState& ds);
+// Glyph handles and advances (whole device pixels) of the text in the
+// realized font; false with the last error.
+bool GlyphsOf(DcRecord& dc, RealizedFont& rf, const WCHAR* text, size_t count, bool indexes,
+              std::vector<HGLYPH>* glyphs, std::vector<LONG>* advances);
 
 } // namespace gdi
 } // namespace plat

@@ -23,6 +23,7 @@ struct DrawState;       // a printer context's drawing state (gdi_draw.h)
 enum class DcKind {
     Printer, // made by CreateDCW
     Escape,  // made by plat_GdiCreateEscapeDC
+    Display, // made by GetDC: the screen, which only lists the installed faces
 };
 
 // Where a printer device context stands in its document.

@@ -1,10 +1,11 @@
 // GDI objects: the table behind HGDIOBJ values, the stock objects, pens
 // (cosmetic and geometric), brushes (solid, hatch, pattern of a bitmap or
 // of a packed DIB), device-dependent bitmaps, SelectObject and
-// DeleteObject. Regions are made in region.cpp and live in the same table.
+// DeleteObject. Regions (region.cpp) and fonts (font.cpp) are made apart and
+// live in the same table.
 // An object is a record shared by the table and the contexts that select
 // it, so deleting a selected object never leaves a context without it.
-// Not here: palettes, fonts, DIB sections, bitmaps selected into memory
+// Not here: palettes, DIB sections, bitmaps selected into memory
 // contexts (there are none).
 #include "gdi/gdi_draw.h"
 #include "internal/plat.h"
@@ -231,7 +232,7 @@ using namespace plat;
 using namespace plat::gdi;
 
 WINBASEAPI HGDIOBJ WINAPI GetStockObject(int i) {
-    HGDIOBJ h = StockHandle(i);
+    HGDIOBJ h = i == SYSTEM_FONT ? SystemFontHandle() : StockHandle(i);
     if (!h) SetLastError(ERROR_INVALID_PARAMETER);
     return h;
 }
@@ -428,6 +429,11 @@ WINBASEAPI HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
         int complexity = ExtSelectClipRgn(hdc, static_cast<HRGN>(h), RGN_COPY);
         return complexity == ERROR ? HGDI_ERROR : reinterpret_cast<HGDIOBJ>((LONG_PTR)complexity);
     }
+    case ObjectKind::Font:
+        previous = a.fontHandle;
+        a.font = std::move(o);
+        a.fontHandle = h;
+        return previous;
     case ObjectKind::Bitmap:
         break; // printer contexts take no bitmap
     }

@@ -13,6 +13,8 @@
 
 namespace {
 
+const HWND kDesktop = reinterpret_cast<HWND>(0x10000);
+
 struct Window {
     HWND parent = nullptr; // the parent of a WS_CHILD window
     HWND owner = nullptr;  // the owner of any other window (a top-level window)
@@ -101,8 +103,12 @@ WINBASEAPI BOOL WINAPI DestroyWindow(HWND hWnd) {
     return TRUE;
 }
 
+// The desktop is always there, below every window handle.
+WINBASEAPI HWND WINAPI GetDesktopWindow(void) { return kDesktop; }
+
 WINBASEAPI BOOL WINAPI IsWindow(HWND hWnd) {
     PLAT_FAULT_POINT(FALSE);
+    if (hWnd == kDesktop) return TRUE;
     Windows& w = W();
     std::lock_guard<std::mutex> g(w.lock);
     return hWnd && w.live.count(hWnd) ? TRUE : FALSE;

@@ -242,7 +242,7 @@ TEST_F(EngineFontTest, FontFolderTakesTheFontFiles) {
 }
 
 TEST_F(EngineFontTest, DebianFontsInstall) {
-    MRL_REQUIRE_FONTS();
+    if (plat_InstallFonts(nullptr) == 0) GTEST_SKIP() << "no Debian font folder on this machine";
     EXPECT_TRUE(WinFileExists(u"C:\\WINDOWS\\Fonts\\" MRL_TEST_FACE_FILE));
 }
 

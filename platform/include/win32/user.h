@@ -85,6 +85,12 @@ WINBASEAPI HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPC
 // Destroys the window, its children and the windows it owns.
 WINBASEAPI BOOL WINAPI DestroyWindow(HWND hWnd);
 WINBASEAPI BOOL WINAPI IsWindow(HWND hWnd);
+WINBASEAPI HWND WINAPI GetDesktopWindow(void);
+// The screen's device context (NULL: the desktop's): it lists the installed
+// TrueType faces (EnumFontFamiliesW) and draws nothing. ReleaseDC answers 1
+// when it released one.
+WINBASEAPI HDC WINAPI GetDC(HWND hWnd);
+WINBASEAPI int WINAPI ReleaseDC(HWND hWnd, HDC hDC);
 // The parent of a child window, the owner of a WS_POPUP window, else NULL
 // (also for a handle that is no window, with ERROR_INVALID_WINDOW_HANDLE).
 WINBASEAPI HWND WINAPI GetParent(HWND hWnd);
