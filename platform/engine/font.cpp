@@ -49,7 +49,7 @@ struct FontRecord {
     FONTOBJ fo; // what the driver sees; first, so that a FONTOBJ* leads back here
     static constexpr plat::EngineKind kKind = plat::EngineKind::Font;
     plat::FontFacePtr face;                          // NULL for a device font
-    std::shared_ptr<const plat::FontFileView> file;  // the face's file, mapped
+    std::shared_ptr<const plat::FontFileView> file;  // the face's file, read whole
     FT_Face ft = nullptr;                            // this object's own face of the file, sized
     std::vector<BYTE> ifi;                           // the face's IFIMETRICS ("@" names when vertical)
     const IFIMETRICS* deviceIfi = nullptr;           // a device font's, the driver's
@@ -467,7 +467,7 @@ WINBASEAPI PVOID WINAPI FONTOBJ_pvTrueTypeFontFile(FONTOBJ* pfo, ULONG* pcjFile)
     if (pcjFile) *pcjFile = 0;
     std::shared_ptr<FontRecord> f = Find(pfo);
     if (!f || !f->file) return nullptr;
-    if (pcjFile) *pcjFile = (ULONG)f->file->size; // mapped files are at most 4 GiB - 1
+    if (pcjFile) *pcjFile = (ULONG)f->file->size; // files are at most 256 MiB
     return const_cast<BYTE*>(f->file->data);
 }
 

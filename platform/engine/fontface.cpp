@@ -1,7 +1,7 @@
 // The TrueType faces of the machine root's font folder (C:\WINDOWS\Fonts):
 // the folder filled from host folders of font files (plat_InstallFonts),
 // its files read with FreeType into faces with the IFIMETRICS the engine
-// reports for them, whole files mapped read-only for the font objects, and
+// reports for them, whole files read for the font objects, and
 // the one FreeType library of the process. Not here: font objects and
 // their glyphs (font.cpp), the choice of a face for a LOGFONT (gdi/).
 #include "engine/fontface.h"
@@ -17,8 +17,9 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <iterator>
+#include <map>
 #include <new>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +34,9 @@ const char* const kDebianFontFolders[] = {
 };
 // Names longer than this are cut: no name table entry is a sentence.
 constexpr size_t kMaxName = 255;
+// Font files larger than this are refused (the largest collections of
+// East Asian faces are a fraction of it).
+constexpr unsigned long long kMaxFontFile = 256ull << 20;
 
 bool FontFileName(const std::string& name) {
     if (name.size() < 5) return false;
@@ -176,38 +180,57 @@ FT_Library FreeTypeLibrary() {
     return lib;
 }
 
-FontFileView::~FontFileView() {
-    if (data) munmap(const_cast<BYTE*>(data), size);
-}
-
 std::shared_ptr<const FontFileView> MapFontFile(const std::string& path) {
+    // Files read, by path, size and change time: a file replaced is read anew.
+    static std::mutex* lock = new std::mutex;
+    static auto* cache = new std::map<std::string, std::weak_ptr<const FontFileView>>;
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         SetLastError(errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
         return nullptr;
     }
     struct stat st;
-    if (fstat(fd, &st) != 0 || st.st_size <= 0 || (unsigned long long)st.st_size > 0xFFFFFFFFull) {
+    if (fstat(fd, &st) != 0 || st.st_size <= 0 || (unsigned long long)st.st_size > kMaxFontFile) {
         close(fd);
         SetLastError(ERROR_BAD_FORMAT);
         return nullptr;
     }
-    void* at = mmap(nullptr, (size_t)st.st_size, PROT_READ, MAP_PRIVATE, fd, 0);
-    close(fd);
-    if (at == MAP_FAILED) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
+    std::string key = path + "|" + std::to_string(st.st_size) + "|" + std::to_string(st.st_mtime) + "." +
+                      std::to_string(st.st_mtim.tv_nsec);
+    std::lock_guard<std::mutex> g(*lock);
+    auto known = cache->find(key);
+    if (known != cache->end())
+        if (std::shared_ptr<const FontFileView> view = known->second.lock()) {
+            close(fd);
+            return view;
+        }
     std::shared_ptr<FontFileView> view;
     try {
         view = std::make_shared<FontFileView>();
+        view->bytes.resize((size_t)st.st_size);
+        size_t got = 0;
+        while (got < view->bytes.size()) {
+            ssize_t n = read(fd, view->bytes.data() + got, view->bytes.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += (size_t)n;
+        }
+        close(fd);
+        fd = -1;
+        if (got != view->bytes.size()) {
+            SetLastError(ERROR_READ_FAULT);
+            return nullptr;
+        }
+        view->data = view->bytes.data();
+        view->size = view->bytes.size();
+        for (auto it = cache->begin(); it != cache->end();) // files no object holds any more
+            it = it->second.expired() ? cache->erase(it) : std::next(it);
+        (*cache)[key] = view;
     } catch (const std::bad_alloc&) {
-        munmap(at, (size_t)st.st_size);
+        if (fd >= 0) close(fd);
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
-    view->data = static_cast<const BYTE*>(at);
-    view->size = (size_t)st.st_size;
     return view;
 }
 

@@ -1,6 +1,6 @@
 // What the engine's font files share (fontface.cpp, font.cpp): the one
 // FreeType library of the process and the lock every FreeType call holds,
-// read-only views of whole font files, and the IFIMETRICS of a face.
+// whole font files read into memory, and the IFIMETRICS of a face.
 #pragma once
 
 #include "internal/engfont.h"
@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace plat {
 
@@ -21,17 +22,16 @@ std::mutex& FreeTypeLock();
 // start. Called with the lock held.
 FT_Library FreeTypeLibrary();
 
-// A whole font file mapped read-only; unmapped with its last holder.
+// A whole font file in memory, read once and shared by the font objects of
+// its faces: a file changed or cut short on disk meanwhile cannot pull the
+// bytes from under a driver that reads them.
 struct FontFileView {
-    const BYTE* data = nullptr;
+    std::vector<BYTE> bytes;
+    const BYTE* data = nullptr; // bytes.data()
     size_t size = 0;
-    FontFileView() = default;
-    FontFileView(const FontFileView&) = delete;
-    FontFileView& operator=(const FontFileView&) = delete;
-    ~FontFileView();
 };
 // NULL with ERROR_FILE_NOT_FOUND (missing), ERROR_BAD_FORMAT (empty, or
-// beyond what FONTOBJ_pvTrueTypeFontFile can count) or another error.
+// larger than the engine holds), ERROR_READ_FAULT or ERROR_NOT_ENOUGH_MEMORY.
 std::shared_ptr<const FontFileView> MapFontFile(const std::string& path);
 
 // The IFIMETRICS of a face in font units, its four names behind the record

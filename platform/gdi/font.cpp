@@ -34,16 +34,24 @@ bool Fail(DWORD error) {
     return false;
 }
 
+// Names inside LOGFONTW, a packed record, may lie at odd addresses: they
+// are read and written a byte copy at a time.
 std::u16string Bounded(const WCHAR* s, size_t max) {
-    size_t n = 0;
-    while (n < max && s[n]) ++n;
-    return std::u16string(s, n);
+    std::u16string out;
+    for (size_t n = 0; n < max; ++n) {
+        WCHAR c;
+        memcpy(&c, reinterpret_cast<const BYTE*>(s) + n * sizeof c, sizeof c);
+        if (!c) break;
+        out.push_back(c);
+    }
+    return out;
 }
 
 void CopyName(WCHAR* to, size_t size, const std::u16string& from) {
     size_t n = std::min(from.size(), size - 1);
+    const WCHAR zero = 0;
     memcpy(to, from.data(), n * sizeof(WCHAR));
-    to[n] = 0;
+    memcpy(reinterpret_cast<BYTE*>(to) + n * sizeof zero, &zero, sizeof zero);
 }
 
 bool Italic(const IFIMETRICS& m) { return (m.fsSelection & FM_SEL_ITALIC) != 0; }
@@ -126,7 +134,8 @@ bool ChooseFace(DcRecord& dc, DrawState& ds, const LOGFONTW& lf, FontChoice* out
         out->ifi = devices.front().ifi;
         return true;
     }
-    LONG weight = lf.lfWeight ? std::min<LONG>(std::max<LONG>(lf.lfWeight, 1), 1000) : FW_NORMAL;
+    LONG asked = lf.lfWeight; // a copy: LOGFONTW is packed, its fields are never bound to references
+    LONG weight = asked ? std::min<LONG>(std::max<LONG>(asked, 1), 1000) : FW_NORMAL;
     long bestScore = 0;
     for (const FontFacePtr& f : family) {
         const IFIMETRICS& m = f->metrics();

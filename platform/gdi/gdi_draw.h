@@ -63,7 +63,7 @@ struct GdiObject {
     Region region;              // ObjectKind::Region
     std::shared_ptr<const BrushPattern> bitmap; // ObjectKind::Bitmap: its pixels and palette
     bool monochrome = false;    // ObjectKind::Bitmap: 1 bit per pixel, coloured by the context
-    LOGFONTW logfont = {};      // ObjectKind::Font: as the application gave it, the face name terminated
+    alignas(4) LOGFONTW logfont = {}; // ObjectKind::Font: as the application gave it, the face name terminated
 };
 
 // A live object of that kind (any kind when `kind` is NULL); empty with

@@ -369,6 +369,13 @@ TEST_F(TextTest, EscapementTurnsTransformAndBaseline) {
         }
         EXPECT_EQ(Part(Field(line, "str"), "accel"), c.accel) << c.tenths;
     }
+    // The images turn with the font: an "l" lies on its side at 90 degrees.
+    for (LONG tenths : {0, 900}) {
+        Select(Font(MRL_TEST_FACE, -40, tenths));
+        long x, y, cx, cy;
+        ASSERT_EQ(sscanf(Field(Text(50, 100, u"l"), "bits").c_str(), "%*u:%ld,%ld,%ldx%ld", &x, &y, &cx, &cy), 4);
+        EXPECT_EQ(cx > cy, tenths == 900) << tenths << ": " << cx << "x" << cy;
+    }
 }
 
 // A world transform that mirrors y mirrors the glyphs: the font's y axis
@@ -432,6 +439,7 @@ TEST_F(TextTest, MissingStylesAreSimulated) {
         {u"DejaVu Serif", FW_SEMIBOLD, 1, "ttBI:DejaVu\\u0020Serif|DejaVu\\u0020Serif"},
         {u"dejavu sans mono", FW_BOLD, 0, "tt:DejaVu\\u0020Sans\\u0020Mono\\u0020Bold|DejaVu\\u0020Sans\\u0020Mono"},
         {u"DejaVu Sans Bold", FW_NORMAL, 0, "tt:DejaVu\\u0020Sans\\u0020Bold|DejaVu\\u0020Sans"},
+        {u"@DejaVu Sans", FW_NORMAL, 0, "tt:@DejaVu\\u0020Sans|@DejaVu\\u0020Sans"}, // a vertical face's names
         {u"No Such Face", FW_NORMAL, 0, "tt:DejaVu\\u0020Sans|DejaVu\\u0020Sans"},
         {u"", FW_NORMAL, 0, "tt:DejaVu\\u0020Sans|DejaVu\\u0020Sans"},
     };
