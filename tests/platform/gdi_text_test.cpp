@@ -19,7 +19,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -685,6 +687,33 @@ TEST_F(TextTest, EnumeratesFamiliesAndDeviceFonts) {
     EXPECT_EQ(device.names, (std::vector<std::string>{"D:Fix Sans/"}));
 }
 
+// Files of the font folder that are no font, or a font cut short, are left
+// out; the good faces beside them serve as before.
+TEST_F(TextTest, DamagedFontFilesAreLeftOut) {
+    MRL_REQUIRE_FONTS();
+    std::string good;
+    {
+        std::ifstream in(FontFile(MRL_TEST_FACE_FILE), std::ios::binary);
+        good.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GT(good.size(), 4096u);
+    std::string dir = Root() + "/damaged-fonts";
+    ASSERT_EQ(mkdir(dir.c_str(), 0777), 0);
+    std::ofstream(dir + "/garbage.ttf", std::ios::binary) << std::string(5000, '\x5a');
+    std::ofstream(dir + "/cut.ttf", std::ios::binary) << good.substr(0, 2048);
+    std::string header = good.substr(0, 12) + std::string(4000, '\xff'); // a directory of lies
+    std::ofstream(dir + "/lies.ttc", std::ios::binary) << header;
+    std::ofstream(dir + "/empty.ttf", std::ios::binary);
+    ASSERT_EQ(plat_InstallFonts(dir.c_str()), 4u);
+    Page();
+    Listed all;
+    EnumFontFamiliesW(hdc_, nullptr, Collect, (LPARAM)&all);
+    EXPECT_EQ(all.names, (std::vector<std::string>{"T:DejaVu Sans/Book", "T:DejaVu Sans Mono/Book",
+                                                   "T:DejaVu Serif/Book", "D:Fix Mono/", "D:Fix Sans/"}));
+    Select(Font(MRL_TEST_FACE, -20));
+    EXPECT_EQ(Field(Text(10, 50, u"a"), "font"), "tt:DejaVu\\u0020Sans|DejaVu\\u0020Sans");
+}
+
 // The screen's context lists the installed faces and nothing of a printer.
 TEST_F(TextTest, DisplayContextListsInstalledFaces) {
     MRL_REQUIRE_FONTS();
@@ -731,6 +760,11 @@ TEST_F(TextTest, Refusals) {
     EXPECT_EQ(SetTextAlign((HDC)0x1234, TA_BASELINE), GDI_ERROR);
     EXPECT_GT(StartPage(hdc_), 0);
     EXPECT_TRUE(TextOutW(hdc_, 0, 0, u"", 0)) << "an empty string draws nothing";
+    Select(Font(u"Fix Mono", -100000));
+    SetLastError(kPoison);
+    EXPECT_FALSE(TextOutW(hdc_, 0, 50, u"a", 1)) << "an em beyond what the engine holds";
+    EXPECT_ERROR(ERROR_INVALID_PARAMETER);
+    Select(Font(u"Fix Mono", -20));
     control_.refuseDrawing = TRUE;
     SetLastError(kPoison);
     EXPECT_FALSE(TextOutW(hdc_, 0, 50, u"a", 1));
