@@ -1,9 +1,11 @@
-// The metrics-block reader on blocks made by hand: the fields a device
-// font's registration takes, and damaged blocks that must fail without a
-// read outside the block. Every block is read from a heap copy of exactly
-// its size, so that the sanitizer build sees a byte read past it.
+// The metrics-block reader's fields: on blocks made by hand, on blocks of
+// the DDD tools' generator (every field read back as the generator wrote
+// it), and damaged blocks that must fail without a read outside the block.
+// Every block is read from a heap copy of exactly its size, so that the
+// sanitizer build sees a byte read past it.
 #include "qfm.h"
 #include "qfm_blocks.h"
+#include "qfm_generated.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +63,7 @@ TEST(QfmReaderTest, StringsAnywhereInsideTheBlock) {
 
     Block swapped = MakeBlock("Face", "34");
     DWORD faceAt = kFixedSize - kHeaderStart, idAt = swapped.Here() - 3;
+    swapped.Append("DEV2"); // the device name after the face name "34"
     swapped.Put32(kFaceNameField, idAt);
     swapped.Put32(kFontIdField, faceAt);
     ASSERT_EQ(Read(swapped.bytes, &f, &face, &fontId), 0);
@@ -134,6 +137,114 @@ TEST(QfmReaderTest, NullArguments) {
     qfmFontFields f;
     EXPECT_EQ(qfm_getFontFields(nullptr, 100, &f), -1);
     EXPECT_EQ(qfm_getFontFields(b.bytes.data(), (DWORD)b.bytes.size(), nullptr), -1);
+}
+
+// ---------------------------------------------------------------- generated blocks
+
+struct ModelCase {
+    const char* what;
+    Qfm (*model)();
+};
+const ModelCase kModels[] = {
+    {"proportional with kerning pairs", ProportionalModel},
+    {"fixed pitch without a width table", FixedModel},
+    {"double-byte with range and area tables", DoubleByteModel},
+};
+
+TEST(QfmGeneratedTest, EveryFieldReadsBackAsGenerated) {
+    for (const ModelCase& m : kModels) {
+        SCOPED_TRACE(m.what);
+        Qfm q = m.model();
+        Exact block(Generate(q));
+        qfmFontFields f;
+        ASSERT_EQ(qfm_getFontFields(block.data(), block.size, &f), 0);
+        ExpectFieldsAs(f, q);
+    }
+}
+
+// Accessors refuse what the block does not have, and NULL.
+TEST(QfmGeneratedTest, AccessorsOutsideTheTables) {
+    Exact block(Generate(FixedModel()));
+    qfmFontFields f;
+    ASSERT_EQ(qfm_getFontFields(block.data(), block.size, &f), 0);
+    EXPECT_EQ(qfm_getTableWidth(&f, 0), -1) << "no width table";
+    qfmKernPair pair;
+    memset(&pair, 0xA5, sizeof pair);
+    EXPECT_EQ(qfm_getKernPair(&f, 0, &pair), -1) << "no kerning table";
+    EXPECT_EQ(pair.first, 0);
+    EXPECT_EQ(pair.amount, 0);
+    EXPECT_EQ(qfm_getTableWidth(nullptr, 0), -1);
+    EXPECT_EQ(qfm_getKernPair(nullptr, 0, &pair), -1);
+    EXPECT_EQ(qfm_getKernPair(&f, 0, nullptr), -1);
+
+    // A first character above the last: a width table of no entries.
+    Qfm empty = FixedModel();
+    empty.first = 0x80;
+    empty.last = 0x7F;
+    Bytes bytes = Generate(empty);
+    dddt::Set32(bytes, 63, dddt::Get32(bytes, 59)); // any offset inside: the table has no entries
+    Exact noCodes(bytes);
+    ASSERT_EQ(qfm_getFontFields(noCodes.data(), noCodes.size, &f), 0);
+    EXPECT_NE(f.widthTable, nullptr);
+    EXPECT_EQ(f.widthCount, 0);
+    EXPECT_EQ(qfm_getTableWidth(&f, 0), -1);
+}
+
+// Each stored offset or count of a generated block bent to point outside
+// it, and a block longer than 64 KB whose strings lie beyond 64 KB: the
+// block is refused and its fields cleared.
+TEST(QfmGeneratedTest, DamagedBlocksAreRefused) {
+    struct Case {
+        const char* what;
+        Bytes bytes;
+    };
+    std::vector<Case> cases;
+    auto Bent = [&](const char* what, const Qfm& q, void (*bend)(Bytes&)) {
+        Bytes b = Generate(q);
+        bend(b);
+        cases.push_back({what, b});
+    };
+    Qfm prop = ProportionalModel();
+    Bent("width table offset past the end", prop, [](Bytes& b) { dddt::Set32(b, 63, (uint32_t)b.size()); });
+    Bent("width table running past the end", prop,
+         [](Bytes& b) { dddt::Set32(b, 63, (uint32_t)(b.size() - QFM_HEADER_START - 2 * 0xDF)); });
+    Bent("kerning table offset past the end", prop, [](Bytes& b) { dddt::Set32(b, 71, 0xFFF0); });
+    Bent("kerning table whose count passes the end", prop, [](Bytes& b) { dddt::Set16(b, At(b, 71), 0xFFFF); });
+    Bent("kerning count at the block's last byte", prop,
+         [](Bytes& b) { dddt::Set32(b, 71, (uint32_t)(b.size() - QFM_HEADER_START - 1)); });
+    Bent("extended metrics running past the end", prop,
+         [](Bytes& b) { dddt::Set32(b, 59, (uint32_t)(b.size() - QFM_HEADER_START - 51)); });
+    Bent("extended metrics offset beyond 16 bits", prop, [](Bytes& b) { dddt::Set32(b, 59, 0x10000); });
+    Bent("no device name after the face name", prop,
+         [](Bytes& b) { dddt::Set32(b, 45, (uint32_t)(b.size() - QFM_HEADER_START - 1)); });
+    Bent("face name offset that wraps a 32-bit sum", prop, [](Bytes& b) { dddt::Set32(b, 45, 0xFFFFFFFC); });
+    Bent("extended tables offset beyond 16 bits", DoubleByteModel(), [](Bytes& b) { dddt::Set32(b, 83, 0x10002); });
+    {
+        // The strings moved to 64 KB after the header, inside the block: the
+        // offset's low 16 bits would name the header's first bytes.
+        Bytes b = Generate(prop);
+        b.resize(QFM_HEADER_START + 0x10000, 0);
+        for (const char* text : {"Far", "FarDev", "12"}) b.insert(b.end(), text, text + strlen(text) + 1);
+        dddt::Set32(b, 45, 0x10000);
+        dddt::Set32(b, 79, 0x10000 + 4 + 7);
+        cases.push_back({"strings beyond 64 KB", b});
+    }
+    {
+        // Every cut of a block: the font id's NUL is among the last bytes, so
+        // every shorter copy loses a string or a table.
+        Bytes b = Generate(prop);
+        for (size_t n = 0; n < b.size(); ++n) cases.push_back({"a cut block", Bytes(b.begin(), b.begin() + n)});
+    }
+    for (const Case& c : cases) {
+        Exact block(c.bytes);
+        qfmFontFields f;
+        memset(&f, 0xA5, sizeof f);
+        EXPECT_EQ(qfm_getFontFields(block.data(), block.size, &f), -1) << c.what << " (" << block.size << " bytes)";
+        EXPECT_EQ(f.faceName, nullptr) << c.what;
+        EXPECT_EQ(f.widthTable, nullptr) << c.what;
+        EXPECT_EQ(f.kernCount, 0) << c.what;
+        EXPECT_EQ(f.extendedMetrics, nullptr) << c.what;
+    }
 }
 
 } // namespace
