@@ -80,7 +80,7 @@ TEST_F(MrlprintTest, InstallThenPrintWritesACaptureFile) {
     Outcome mono = Mrlprint(Root() + " print -p \"MRL Sample Mono\"");
     ASSERT_EQ(mono.status, 0) << mono.output;
     EXPECT_NE(mono.output.find("mono-"), std::string::npos) << mono.output;
-    EXPECT_NE(mono.output.find("600 dpi, 1 bits per pixel, 2 device fonts"), std::string::npos) << mono.output;
+    EXPECT_NE(mono.output.find("600 dpi, 1 bits per pixel, 3 device fonts"), std::string::npos) << mono.output;
 
     fs::path out = root_ / "out.prn";
     Outcome named = Mrlprint(Root() + " print -o " + out.string());

@@ -102,8 +102,8 @@ TEST_F(DriverTest, CapabilitiesFollowTheDevmodeAndTheDescription) {
         {"colour A3 at 1200 dpi", MRLTEST_COLOR_MODEL, 8, 2970, 4200, 1, 1200, 100, 2, true, 4},
         {"colour Letter at half scale", MRLTEST_COLOR_MODEL, 1, 2159, 2794, 1, 600, 50, 2, true, 4},
         {"black and white on the colour model", MRLTEST_COLOR_MODEL, 9, 2100, 2970, 1, 600, 100, 1, false, 4},
-        {"mono A5", MRLTEST_MONO_MODEL, 11, 1480, 2100, 1, 600, 100, 1, false, 2},
-        {"mono Legal landscape", MRLTEST_MONO_MODEL, 5, 2159, 3556, 2, 600, 100, 1, false, 2},
+        {"mono A5", MRLTEST_MONO_MODEL, 11, 1480, 2100, 1, 600, 100, 1, false, 3},
+        {"mono Legal landscape", MRLTEST_MONO_MODEL, 5, 2159, 3556, 2, 600, 100, 1, false, 3},
     };
     for (const CapsCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -203,6 +203,7 @@ TEST_F(DevFontTest, SampleModelsRegisterEveryFontRecord) {
     ExpectFonts(mono, {
                           {"MRL Sans", "MRLSans         ", 629, 0x0001, 0x22, 0, 400, 0},
                           {"MRL Mono", "MRLMono         ", 629, 0x0003, 0x30, 0, 400, 0},
+                          {"MRL Gothic", "MRLGothic-W3    ", 1, 0x0011, 0x30, 128, 400, 0},
                       });
 }
 
@@ -223,7 +224,7 @@ TEST_F(DevFontTest, FontIdToFontIndex) {
         int index;
     } cases[] = {
         {color, 1, 0},  {color, 2, 1},  {color, 3, 2},  {color, 17, 3}, {color, 0x0010, -1},
-        {color, 11, -1}, {color, 0, -1}, {mono, 1, 0},   {mono, 3, 1},   {mono, 2, -1},
+        {color, 11, -1}, {color, 0, -1}, {mono, 1, 0},   {mono, 3, 1},   {mono, 17, 2},  {mono, 2, -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FontID2FontIndex(c.pdev, c.fontId), c.index)

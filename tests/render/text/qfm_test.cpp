@@ -1,11 +1,15 @@
 // The metrics-block reader's fields: on blocks made by hand, on blocks of
 // the DDD tools' generator (every field read back as the generator wrote
-// it), and damaged blocks that must fail without a read outside the block.
-// Every block is read from a heap copy of exactly its size, so that the
-// sanitizer build sees a byte read past it.
+// it), on the sample models' fonts as the driver reads their records, and
+// damaged blocks that must fail without a read outside the block. Every
+// block is read from a heap copy of exactly its size, so that the sanitizer
+// build sees a byte read past it.
+#include "devfont.h"
+#include "mrltest_printers.h"
 #include "qfm.h"
 #include "qfm_blocks.h"
 #include "qfm_generated.h"
+#include "render_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -244,6 +248,53 @@ TEST(QfmGeneratedTest, DamagedBlocksAreRefused) {
         EXPECT_EQ(f.widthTable, nullptr) << c.what;
         EXPECT_EQ(f.kernCount, 0) << c.what;
         EXPECT_EQ(f.extendedMetrics, nullptr) << c.what;
+    }
+}
+
+// ---------------------------------------------------------------- the sample models
+
+// The sample models' fonts, as the driver reads their records: each block
+// is one the generator writes (the tools' own reader gives its fields back),
+// the fields reader and the width reader give the same fields and a width
+// for every 16-bit code, and each model carries the three kinds of font.
+class QfmSampleTest : public rendertest::PdevTest {};
+
+TEST_F(QfmSampleTest, SampleFontsReadAsGenerated) {
+    for (const char16_t* model : {MRLTEST_COLOR_MODEL, MRLTEST_MONO_MODEL}) {
+        SCOPED_TRACE(mrltest::Utf8((const WCHAR*)model));
+        PDEV* pdev = MakePdev(model);
+        ASSERT_NE(pdev, nullptr);
+        int records = GetQFMnum(pdev);
+        ASSERT_GE(records, 3);
+        bool kerned = false, fixed = false, doubleByte = false;
+        for (int n = 1; n <= records; ++n) {
+            SCOPED_TRACE("font record " + std::to_string(n));
+            BYTE* qfm = nullptr;
+            DWORD size = 0;
+            BYTE name[16];
+            WORD symbolSet = 0;
+            ASSERT_TRUE(GetQFM(pdev, (WORD)n, &qfm, &size, name, &symbolSet));
+            Bytes bytes(qfm, qfm + size);
+            QFMFree(qfm);
+            Qfm q;
+            ASSERT_TRUE(dddt::ReadQfm(bytes, q)) << "a block of the generator";
+
+            Exact block(bytes);
+            qfmFontFields f;
+            ASSERT_EQ(qfm_getFontFields(block.data(), block.size, &f), 0);
+            ExpectFieldsAs(f, q);
+            TrvFontInfo info;
+            ASSERT_EQ(setTrvFontInfo(block.header(), &info, block.headerSize()), 0);
+            ExpectWidthsAs(&info, q);
+
+            bool fixedPitch = (q.pitchFamily & 0x0F) == 0;
+            kerned |= !fixedPitch && !q.kerns.empty() && !q.widths.empty();
+            fixed |= fixedPitch && q.charset != 128;
+            doubleByte |= q.charset == 128 && !q.defaultWidths.empty() && !q.areas.empty() && !q.singles.empty();
+        }
+        EXPECT_TRUE(kerned) << "a proportional font with kerning pairs";
+        EXPECT_TRUE(fixed) << "a fixed-pitch font";
+        EXPECT_TRUE(doubleByte) << "a double-byte font with range, area and single-width tables";
     }
 }
 
