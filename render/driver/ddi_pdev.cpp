@@ -20,7 +20,7 @@
 #include "pesc_ctl.h"
 #include "prn_info.h"
 #include "resource_lib.h"
-#include "ttsb_seam.h"
+#include "ttsb.h"
 #include "win32.h"
 #include "xl_printer.h"
 #include "xlfont.h"
