@@ -16,6 +16,7 @@
 #include "ctlfc_hf.h"
 #include "ddm_ids.h"
 #include "fax_address.h"
+#include "fontsubst.h"
 #include "image_pending.h"
 #include "jobinfo.h"
 #include "joboutput.h"
@@ -374,6 +375,7 @@ int jobCtrl_Enable(PDEV* pdev, HANDLE printer) {
         result = -1;
     pdev->jobInfo.printer = printer;
     pdev->jobInfo.outputMode = 0;
+    common_set_Fontset(ALIAS_SET_PCL);
     if (jobOutput_enable(pdev) != 0) result = -1;
     return result;
 }
