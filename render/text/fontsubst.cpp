@@ -82,8 +82,6 @@ constexpr BYTE kFamilySwiss = 0x20;
 constexpr BYTE kFamilyModern = 0x30;
 constexpr BYTE kPitchFixed = 1;
 constexpr BYTE kPitchVariable = 2;
-constexpr FLONG kSimItalic = 0x00004000; // FONTOBJ.flFontType: the engine slants the face
-constexpr USHORT kSelItalic = 0x0001;    // IFIMETRICS.fsSelection: the face is italic
 
 // ---------------------------------------------------------------- scores
 // Up to this many device fonts are scored on the stack, more in global memory.
@@ -164,7 +162,7 @@ void scorePitchAndFamily(Scores& s, const DEVFONTINFO* fonts, LPCWSTR face, BYTE
     s.addAtBest([&](ULONG i) { return scorePAndF(face, fonts[i].pitchAndFamily, facePitchAndFamily); });
 }
 void scoreItalicsAndBold(Scores& s, const DEVFONTINFO* fonts, const IFIMETRICS* ifi, FLONG flFontType) {
-    BOOL wanted = (flFontType & kSimItalic) || (ifi->fsSelection & kSelItalic);
+    BOOL wanted = (flFontType & FO_SIM_ITALIC) || (ifi->fsSelection & FM_SEL_ITALIC);
     s.addAtBest([&](ULONG i) { return scoreIAndB(fonts[i].weight, ifi->usWinWeight, fonts[i].italic != 0, wanted); });
 }
 
@@ -297,4 +295,20 @@ int common_selectDevFontByIfi(FontSubTable** slot, const IFIMETRICS* ifi, FLONG 
     scoreItalicsAndBold(s, fonts, ifi, flFontType);
     *index = s.first();
     return SUBST_CHOSEN;
+}
+
+// The font object's metrics are asked for once: the choices need them only
+// where a step reads the face, and answer SUBST_NO_IFIMETRICS there.
+int common_selectSubstFont(FontSubTable** slot, FONTOBJ* pfo, LPCWSTR face, HANDLE hPrinter, HDEV hdev, ULONG count,
+                           const DEVFONTINFO* fonts, ULONG* index) {
+    if (!pfo) return SUBST_FAILED;
+    return common_selectSubstFontByIfi(slot, FONTOBJ_pifi(pfo), pfo->flFontType, face, hPrinter, hdev, count, fonts,
+                                       index);
+}
+
+int common_selectDevFont(FontSubTable** slot, FONTOBJ* pfo, LPCWSTR face, HANDLE hPrinter, HDEV hdev, ULONG count,
+                         const DEVFONTINFO* fonts, ULONG* index) {
+    if (!pfo) return SUBST_FAILED;
+    return common_selectDevFontByIfi(slot, FONTOBJ_pifi(pfo), pfo->flFontType, face, hPrinter, hdev, count, fonts,
+                                     index);
 }

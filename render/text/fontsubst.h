@@ -53,6 +53,16 @@ int common_set_Fontset(int set);
 #define ALIAS_REQ_NAME 2
 int aliasTableFuncs(int request, int* count, int group, int index, LPWSTR* copy);
 
+// The device font the substitution table pairs with the TrueType face of
+// the font object, and the automatic choice: the two choices below with the
+// object's metrics (FONTOBJ_pifi) and font type. SUBST_FAILED also for a
+// missing font object.
+int common_selectSubstFont(FontSubTable** slot, FONTOBJ* pfo, LPCWSTR face, HANDLE hPrinter, HDEV hdev, ULONG count,
+                           const DEVFONTINFO* fonts, ULONG* index);
+int common_selectDevFont(FontSubTable** slot, FONTOBJ* pfo, LPCWSTR face, HANDLE hPrinter, HDEV hdev, ULONG count,
+                         const DEVFONTINFO* fonts, ULONG* index);
+
+// ---------------------------------------------------------------- building blocks
 // The device font the substitution table pairs with the TrueType face, for
 // a face of these metrics (ifi; NULL when it has none) and font-type flags
 // (FO_SIM_ITALIC counts as italic wanted). *slot is the table; when it is
@@ -76,7 +86,6 @@ int common_selectSubstFontByIfi(FontSubTable** slot, const IFIMETRICS* ifi, FLON
 int common_selectDevFontByIfi(FontSubTable** slot, const IFIMETRICS* ifi, FLONG flFontType, LPCWSTR face,
                               HANDLE hPrinter, HDEV hdev, ULONG count, const DEVFONTINFO* fonts, ULONG* index);
 
-// ---------------------------------------------------------------- building blocks
 // 0 when the first min(length a, length b) characters agree ignoring case,
 // so that a name matches any name it begins ("Arial" and "Arial Black");
 // 1 when they differ; -1 when either is NULL.

@@ -81,8 +81,6 @@ FontSubTable* Table(const std::vector<std::pair<std::u16string, std::u16string>>
 // table never asks the printer.
 const HANDLE kPrinter = reinterpret_cast<HANDLE>(0x1000);
 const HDEV kDevice = reinterpret_cast<HDEV>(0x2000);
-constexpr FLONG kSimItalic = 0x00004000; // FO_SIM_ITALIC
-constexpr USHORT kSelItalic = 0x0001;     // FM_SEL_ITALIC
 
 class FontSubstTest : public ::testing::Test {
 protected:
@@ -243,7 +241,7 @@ TEST_F(FontSubstTest, TheSubstitutionTableChooses) {
         {"of two fonts of the table's name the weight decides", BY_TABLE, {u"Arial", 0, 0x22, 700},
          {{u"MRL Sans"}, {u"MRL Sans", 0, 0x21, 700}}, {{u"Arial", u"MRL Sans"}}, SUBST_CHOSEN, 1},
         {"simulated italics count as italic wanted", BY_TABLE, {u"Arial"},
-         {{u"MRL Sans"}, {u"MRL Sans", 0, 0x21, 400, 1}}, {{u"Arial", u"MRL Sans"}}, SUBST_CHOSEN, 1, kSimItalic},
+         {{u"MRL Sans"}, {u"MRL Sans", 0, 0x21, 400, 1}}, {{u"Arial", u"MRL Sans"}}, SUBST_CHOSEN, 1, FO_SIM_ITALIC},
         // A font of the table whose character set is not near the face's is
         // no substitute: the automatic choice then runs.
         {"the table's font of a far character set", BY_TABLE, {u"Mincho", 128},
@@ -270,7 +268,7 @@ TEST_F(FontSubstTest, TheAutomaticChoiceScoresEveryFont) {
          0},
         {"the weight among equal names", AUTOMATIC, {u"Arial", 0, 0x22, 700},
          {{u"Helvetica"}, {u"Helvetica", 0, 0x21, 700}}, {}, SUBST_CHOSEN, 1},
-        {"an italic face", AUTOMATIC, {u"Arial", 0, 0x22, 400, kSelItalic},
+        {"an italic face", AUTOMATIC, {u"Arial", 0, 0x22, 400, FM_SEL_ITALIC},
          {{u"Helvetica"}, {u"Helvetica", 0, 0x21, 400, 1}}, {}, SUBST_CHOSEN, 1},
         {"the character set before the name", AUTOMATIC, {u"Gothic", 128, 0x31},
          {{u"Helvetica"}, {u"MRL Gothic", 128, 0x30}}, {}, SUBST_CHOSEN, 1},
@@ -314,6 +312,36 @@ TEST_F(FontSubstTest, ArgumentsAndMissingMetrics) {
               SUBST_NONE);
     EXPECT_EQ(common_selectDevFontByIfi(&table, &ifi, 0, u"Arial", kPrinter, kDevice, 1, nullptr, &index),
               SUBST_FAILED);
+    EXPECT_EQ(index, 0xFFFFu);
+    ttsb_FreeTrueTypeSubstTable(table);
+}
+
+// The font object's part: its metrics from the engine, which knows none
+// for an object it did not make.
+TEST_F(FontSubstTest, TheFontObjectsMetrics) {
+    Fonts fonts({{u"Helvetica"}});
+    FontSubTable* table = Table({{u"Arial", u"Helvetica"}});
+    FONTOBJ unknown = {};
+    unknown.flFontType = TRUETYPE_FONTTYPE;
+    ULONG index = 0xFFFF;
+    struct Case {
+        const char* what;
+        FONTOBJ* pfo;
+        const char16_t* face;
+        int bySubst, byDev;
+    } cases[] = {
+        {"no font object", nullptr, u"Arial", SUBST_FAILED, SUBST_FAILED},
+        {"a pair, no metrics", &unknown, u"Arial", SUBST_NO_IFIMETRICS, SUBST_NO_IFIMETRICS},
+        {"no pair: the table needs no metrics", &unknown, u"Verdana", SUBST_NONE, SUBST_NO_IFIMETRICS},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(common_selectSubstFont(&table, c.pfo, c.face, kPrinter, kDevice, 1, fonts.records.data(), &index),
+                  c.bySubst)
+            << c.what;
+        EXPECT_EQ(common_selectDevFont(&table, c.pfo, c.face, kPrinter, kDevice, 1, fonts.records.data(), &index),
+                  c.byDev)
+            << c.what;
+    }
     EXPECT_EQ(index, 0xFFFFu);
     ttsb_FreeTrueTypeSubstTable(table);
 }
