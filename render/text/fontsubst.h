@@ -9,8 +9,8 @@
 //
 // Scores: one byte per device font (the PDEV's DEVFONTINFO array, in its
 // order), all 0 at the start, and the best score so far. A scoring step adds
-// to the fonts whose score equals the best at the start of the step (unless
-// said otherwise) and raises the best as it goes; the chosen font is the
+// to the fonts whose score equals the best at the start of the step (the
+// name step adds to every font) and raises the best as it goes; the chosen font is the
 // first (lowest index) whose score equals the best at the end.
 //
 // Results: the SUBST_* codes below; the building blocks a score or 0/1.
