@@ -237,13 +237,50 @@ int FontID2FontIndex(PDEV* pdev, DWORD fontId) {
     for (DWORD i = 0; i < pdev->devFonts.count && i < 0xFFFF; ++i) {
         BYTE* qfm = nullptr;
         DWORD size = 0;
-        if (!GetQFM(pdev, (WORD)(i + 1), &qfm, &size, name, &symbolSet)) return 0;
+        // A record that cannot be read is no match: answering its place
+        // would hand the caller another font as the one asked for.
+        if (!GetQFM(pdev, (WORD)(i + 1), &qfm, &size, name, &symbolSet)) return -1;
         qfmFontFields fields;
         bool read = qfm_getFontFields(qfm, size, &fields) == 0;
         bool match = read && HEXStr2DWORD(fields.fontId) == fontId;
         QFMFree(qfm);
-        if (!read) return 0;
+        if (!read) return -1;
         if (match) return (int)i;
     }
     return -1;
+}
+
+namespace {
+
+// floor(sqrt(v)), digit by digit: exact for every 64-bit value.
+ULONGLONG IntegerSqrt(ULONGLONG v) {
+    ULONGLONG root = 0;
+    ULONGLONG bit = 1ULL << 62;
+    while (bit > v) bit >>= 2;
+    while (bit) {
+        if (v >= root + bit) {
+            v -= root + bit;
+            root = (root >> 1) + bit;
+        } else {
+            root >>= 1;
+        }
+        bit >>= 2;
+    }
+    return root;
+}
+
+ULONGLONG Magnitude(LONG v) { return v < 0 ? (ULONGLONG)(-(LONGLONG)v) : (ULONGLONG)v; }
+
+} // namespace
+
+ULONG iHipot(LONG a, LONG b) {
+    ULONGLONG x = Magnitude(a), y = Magnitude(b);
+    if (x == 0) return (ULONG)y;
+    if (y == 0) return (ULONG)x;
+    // Squares of 32-bit values and their sum fit in 64 bits unsigned (at
+    // most 2^63), and the root rounded up fits in 32.
+    ULONGLONG sum = x * x + y * y;
+    ULONGLONG n = IntegerSqrt(sum);
+    if (n * n < sum) ++n;
+    return (ULONG)n;
 }

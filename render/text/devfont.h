@@ -47,9 +47,13 @@ void DisableDriverDeviceFonts(void);
 // allocation fails; the PDEV then has no device fonts (count 0).
 BOOL EnablePDEVDeviceFonts(PDEV* pdev);
 // 0-based number of the first font record, of the PDEV's count, whose font
-// id is fontId; -1 when none (or for a NULL PDEV); 0 when a record or its
-// font id cannot be read.
+// id is fontId; -1 when none, for a NULL PDEV, and when a record or its font
+// id cannot be read before one matches.
 int FontID2FontIndex(PDEV* pdev, DWORD fontId);
+// The length of the vector (a, b) rounded up: the smallest n with
+// n * n >= a * a + b * b, |a| or |b| when the other is 0. Worked in 64 bits
+// for every pair of 32-bit values; at most 3,037,000,500.
+ULONG iHipot(LONG a, LONG b);
 
 // ---------------------------------------------------------------- building blocks
 // The number of font records: records 1, 2, ... until the description has

@@ -232,9 +232,37 @@ TEST_F(DevFontTest, FontIdToFontIndex) {
     EXPECT_EQ(FontID2FontIndex(nullptr, 1), -1);
 
     // The records are read again for the lookup: one that cannot be read
-    // gives the first font.
+    // is no match, so no other font is taken for the one asked for.
     ASSERT_EQ(ddd_CloseFile(color->mainDdd, color->companionDdd), DDD_OK);
-    EXPECT_EQ(FontID2FontIndex(color, 0x99), 0);
+    EXPECT_EQ(FontID2FontIndex(color, 1), -1) << "the first record unreadable";
+    EXPECT_EQ(FontID2FontIndex(color, 0x99), -1);
+}
+
+// Lengths rounded up, exact for every pair of 32-bit values: a square
+// overflows a LONG from 46,341 on, and the sum of two reaches 2^63 at the
+// extremes.
+TEST(DevFontHipotTest, LengthsRoundedUp) {
+    struct Case {
+        LONG a, b;
+        ULONG length;
+    } cases[] = {
+        {0, 0, 0},
+        {0, -7, 7},
+        {-9, 0, 9},
+        {3, 4, 5},
+        {-3, 4, 5},
+        {1, 1, 2},                     // sqrt(2) rounded up
+        {4096, 0, 4096},
+        {2896, 2896, 4096},            // 4095.5... rounded up
+        {46341, 46341, 65537},         // the sum passes 32 bits
+        {65536, 65536, 92682},         // 92681.9...
+        {2147483647, 1, 2147483648u},  // just above the larger side
+        {(LONG)0x80000000, 0, 2147483648u},
+        {0, (LONG)0x80000000, 2147483648u},
+        {(LONG)0x80000000, (LONG)0x80000000, 3037000500u}, // 2^63 under the root
+        {2147483647, 2147483647, 3037000499u},
+    };
+    for (const Case& c : cases) EXPECT_EQ(iHipot(c.a, c.b), c.length) << c.a << ", " << c.b;
 }
 
 // ---------------------------------------------------------------- names and symbol sets
