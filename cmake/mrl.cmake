@@ -2,15 +2,22 @@
 
 find_program(MRL_WINDRES NAMES x86_64-w64-mingw32-windres windres REQUIRED)
 
-# Compiles a resource script into a standard .res file.
-#   mrl_compile_resources(<output.res> <script.rc> [DEPENDS files...])
+# Compiles a resource script into a standard .res file. INCLUDES are further
+# folders searched for the script's includes and the files it names (data
+# files made by the build).
+#   mrl_compile_resources(<output.res> <script.rc> [DEPENDS files...] [INCLUDES folders...])
 function(mrl_compile_resources out rc)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPENDS;INCLUDES" ${ARGN})
   get_filename_component(rc_dir ${rc} DIRECTORY)
+  set(include_args)
+  foreach(dir ${ARG_INCLUDES})
+    list(APPEND include_args -I${dir})
+  endforeach()
   add_custom_command(
     OUTPUT ${out}
     COMMAND ${MRL_WINDRES} --preprocessor=cpp
-            -I${rc_dir} -I${PROJECT_SOURCE_DIR}/res -I${PROJECT_SOURCE_DIR}/common/util -c 65001 -i ${rc} -O res -o ${out}
+            -I${rc_dir} -I${PROJECT_SOURCE_DIR}/res -I${PROJECT_SOURCE_DIR}/common/util ${include_args}
+            -c 65001 -i ${rc} -O res -o ${out}
     DEPENDS ${rc} ${ARG_DEPENDS}
     COMMENT "Compiling resources ${rc}"
     VERBATIM)

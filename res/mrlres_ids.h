@@ -12,3 +12,7 @@
 #define IDS_DEFAULT_FOLDER_FORMS 9377 // its sub-folder of form files
 #define IDS_DEFAULT_FOLDER_FAVORITES 9378 // its sub-folder of favorites files
 #define IDS_DEFAULT_FOLDER_PHONEBOOK 9379 // its sub-folder of the PC-fax phonebook and hand-off files
+
+// Data resources.
+#define RT_MRL_GLYPHSET 260   // resource type of glyph sets (FD_GLYPHSET images)
+#define IDR_SJIS_GLYPHSET 6   // the glyph set of the double-byte (Shift-JIS) device fonts
