@@ -506,3 +506,19 @@ WINBASEAPI void WINAPI EngUnicodeToMultiByteN(LPSTR pMulti, ULONG cjMax, ULONG* 
     }
     if (pcjOut) *pcjOut = written;
 }
+
+// A device font's object as a text call would hand it to the driver, for
+// tests of the driver's font queries.
+WINBASEAPI FONTOBJ* plat_EngCreateDeviceFontObj(ULONG iFace, const IFIMETRICS* pifi, const XFORML* xform) {
+    if (!iFace || !pifi || !xform) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    plat::FontRealization r;
+    r.deviceFace = iFace;
+    r.deviceMetrics = pifi;
+    r.xform = *xform;
+    return plat::CreateFontObject(r);
+}
+
+WINBASEAPI void plat_EngDeleteFontObj(FONTOBJ* pfo) { plat::DeleteFontObject(pfo); }

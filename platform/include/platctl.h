@@ -141,6 +141,14 @@ WINBASEAPI DWORD plat_EngGetMemBlockCount(void);
 // fonts-dejavu-core and fonts-liberation2. The number of files placed; 0
 // with ERROR_FILE_NOT_FOUND when the folder has none.
 WINBASEAPI DWORD plat_InstallFonts(const char* hostDir);
+// The font object of a driver's device font that a text call would hand
+// the driver: face iFace (1-based) with the driver's IFIMETRICS (which must
+// outlive it), at the transform from the face's notional space to device
+// pixels (its offset dropped). NULL with ERROR_INVALID_PARAMETER for no
+// face, no metrics or a transform without an inverse. Deleted with
+// plat_EngDeleteFontObj.
+WINBASEAPI FONTOBJ* plat_EngCreateDeviceFontObj(ULONG iFace, const IFIMETRICS* pifi, const XFORML* xform);
+WINBASEAPI void plat_EngDeleteFontObj(FONTOBJ* pfo);
 
 // ---------------------------------------------------------------- reports
 // The host path of the last damaged hive set aside (empty when none); a

@@ -373,7 +373,7 @@ int FillPsDevInfo(PDEV* pdev, ULONG size, DEVINFO* info) {
         SetFont(&d.lfAnsiVarFont, u"Helvetica", height, 0, 34);
         SetFont(&d.lfAnsiFixFont, u"Courier", height, 0, 49);
     }
-    d.cFonts = pdev->devFonts.count;
+    d.cFonts = pdev->devFonts.ntfmCount; // the faces DrvQueryFont describes, 1..cFonts
     d.iDitherFormat = BMF_24BPP;
     if (pdev->palette) EngDeletePalette(pdev->palette);
     pdev->palette = EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0);

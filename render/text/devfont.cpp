@@ -1,17 +1,21 @@
-// Device fonts of the PDEV and the driver-wide glyph set.
+// Device fonts of the PDEV and the glyph sets of the font queries.
 #include "devfont.h"
 
 #include "cp_convert.h"
 #include "ddd_api.h"
 #include "dma_api.h"
+#include "mrlres_ids.h"
 #include "pdev.h"
 #include "qfm.h"
 #include "render_util.h"
+#include "resource_lib.h"
 
+#include <cstddef>
 #include <cstring>
 
 HSEMAPHORE hGlyphSetSemaphore = nullptr;
 FD_GLYPHSET* gpGlyphSet = nullptr;
+TRVGLYPHSETCACHE gpGlyphSetArray[1] = {{IDR_SJIS_GLYPHSET, 17, nullptr}};
 
 namespace {
 
@@ -23,6 +27,10 @@ static constexpr WORD kDefaultSymbolSet = 590;
 static constexpr int kPclxlNameBytes = 16;
 // Characters of a face name, without the NUL.
 static constexpr int kFaceNameChars = 32;
+
+// Bytes of a device name remembered from one record to the next, the NUL
+// among them: longer names compare by their first 79 bytes.
+static constexpr size_t kDeviceNameBytes = 80;
 
 // Typed values of a font record: 1 the PCL XL name, 2 the symbol set.
 static constexpr WORD kNameValue = 1;
@@ -83,16 +91,109 @@ void FreeDeviceFonts(PDEV* pdev) {
             if (block.fonts[i].faceName) HeapFree(pdev->heap, 0, block.fonts[i].faceName);
         HeapFree(pdev->heap, 0, block.fonts);
     }
+    if (block.ntfms) {
+        for (DWORD i = 0; i < block.ntfmCount; ++i)
+            if (block.ntfms[i]) HeapFree(pdev->heap, 0, block.ntfms[i]);
+        HeapFree(pdev->heap, 0, block.ntfms);
+    }
+    if (block.records) HeapFree(pdev->heap, 0, block.records);
     block.fonts = nullptr;
     block.count = 0;
+    block.ntfms = nullptr;
+    block.ntfmCount = 0;
+    block.records = nullptr;
+}
+
+// ---------------------------------------------------------------- glyph-set images
+
+// The image's layout, little-endian: the record's four u32 fields, then per
+// run a u16 first character, a u16 count and a u32 place of the handles,
+// then the u32 handles.
+static constexpr size_t kImageHeader = 16;
+static constexpr size_t kImageRun = 8;
+static constexpr size_t kImageHandle = 4;
+
+WORD ImageWord(const BYTE* p) { return (WORD)(p[0] | p[1] << 8); }
+DWORD ImageDword(const BYTE* p) { return (DWORD)ImageWord(p) | (DWORD)ImageWord(p + 2) << 16; }
+
+// Whether face is, character for character, one of the family names of a
+// TrueType list (names NUL after NUL until an empty one).
+bool IsInstalledFamily(LPCWSTR families, LPCWSTR face) {
+    for (LPCWSTR f = families; f && *f;) {
+        size_t i = 0;
+        while (f[i] && f[i] == face[i]) ++i;
+        if (!f[i] && !face[i]) return true;
+        while (f[i]) ++i;
+        f += i + 1;
+    }
+    return false;
 }
 
 } // namespace
 
-// ---------------------------------------------------------------- driver-wide glyph set
+// ---------------------------------------------------------------- glyph sets
 
 void FreePsGlyphSet(FD_GLYPHSET* glyphSet) {
     if (glyphSet) EngFreeMem(glyphSet);
+}
+
+FD_GLYPHSET* ComputePsGlyphSet(const BYTE* image, ULONG size) {
+    if (!image || size < kImageHeader) return nullptr;
+    DWORD flAccel = ImageDword(image + 4);
+    DWORD glyphs = ImageDword(image + 8);
+    DWORD runs = ImageDword(image + 12);
+    // Counts worked in 64 bits: a count near 2^32 must not wrap to a small size.
+    ULONGLONG runsEnd = kImageHeader + (ULONGLONG)runs * kImageRun;
+    if (runs == 0 || runsEnd > size) return nullptr;
+    ULONGLONG handles = 0;
+    ULONG nextChar = 0; // runs ascend and never overlap
+    for (DWORD r = 0; r < runs; ++r) {
+        const BYTE* run = image + kImageHeader + (size_t)r * kImageRun;
+        ULONG low = ImageWord(run), count = ImageWord(run + 2);
+        if (low < nextChar || low + count > 0x10000) return nullptr;
+        nextChar = low + count;
+        handles += count;
+    }
+    if (handles != glyphs || runsEnd + handles * kImageHandle > size) return nullptr;
+
+    size_t handlesAt = offsetof(FD_GLYPHSET, awcrun) + (size_t)runs * sizeof(WCRUN);
+    ULONGLONG bytes = handlesAt + handles * sizeof(HGLYPH);
+    if (bytes < sizeof(FD_GLYPHSET)) bytes = sizeof(FD_GLYPHSET);
+    if (bytes > 0xFFFFFFFF) return nullptr;
+    auto* set = static_cast<FD_GLYPHSET*>(GlobalAlloc(GPTR, (SIZE_T)bytes));
+    if (!set) return nullptr;
+    set->cjThis = (ULONG)bytes;
+    set->flAccel = flAccel;
+    set->cGlyphsSupported = glyphs;
+    set->cRuns = runs;
+    auto* handle = reinterpret_cast<HGLYPH*>(reinterpret_cast<BYTE*>(set) + handlesAt);
+    const BYTE* source = image + runsEnd;
+    for (DWORD r = 0; r < runs; ++r) {
+        const BYTE* run = image + kImageHeader + (size_t)r * kImageRun;
+        WCRUN& out = set->awcrun[r];
+        out.wcLow = ImageWord(run);
+        out.cGlyphs = ImageWord(run + 2);
+        out.phg = handle; // the image's place of the pointer is not read: its handles follow the runs
+        for (USHORT g = 0; g < out.cGlyphs; ++g, source += kImageHandle) *handle++ = ImageDword(source);
+    }
+    return set;
+}
+
+FD_GLYPHSET* GetTRVGlyphSet(PDEV* pdev, ULONG iFace) {
+    if (!pdev || iFace < 1 || iFace > pdev->devFonts.ntfmCount || !pdev->devFonts.ntfms) return nullptr;
+    IFIMETRICS* ifi = devfont_Ifi(pdev->devFonts.ntfms[iFace - 1]);
+    if (!ifi) return nullptr;
+    if (ifi->jWinCharSet != SHIFTJIS_CHARSET) return gpGlyphSet;
+    TRVGLYPHSETCACHE& cache = gpGlyphSetArray[0];
+    if (!cache.glyphSet) {
+        HINSTANCE resources = resource_get_hInstance();
+        ULONG size = 0;
+        auto* image = resources
+                          ? static_cast<const BYTE*>(EngFindResource(resources, cache.resourceId, RT_MRL_GLYPHSET, &size))
+                          : nullptr;
+        cache.glyphSet = image ? ComputePsGlyphSet(image, size) : nullptr;
+    }
+    return cache.glyphSet;
 }
 
 BOOL EnableDriverDeviceFonts(void) {
@@ -104,6 +205,10 @@ BOOL EnableDriverDeviceFonts(void) {
 
 void DisableDriverDeviceFonts(void) {
     if (hGlyphSetSemaphore) EngAcquireSemaphore(hGlyphSetSemaphore);
+    for (TRVGLYPHSETCACHE& cache : gpGlyphSetArray) {
+        if (cache.glyphSet) GlobalFree(cache.glyphSet);
+        cache.glyphSet = nullptr;
+    }
     FreePsGlyphSet(gpGlyphSet);
     gpGlyphSet = nullptr;
     if (hGlyphSetSemaphore) {
@@ -200,30 +305,102 @@ BOOL GetDevfontInfo(PDEV* pdev, DEVFONTINFO* info, const BYTE* qfm, DWORD qfmSiz
 
 // ---------------------------------------------------------------- registration
 
+namespace {
+
+// Whether a record is shown to applications: not when its device name is the
+// record before's (the same font again) or its face is an installed
+// TrueType family, which applications get as TrueType. lastDevice holds the
+// name of the record before (nothing for the first record) and takes this
+// one's.
+bool isRegistDeviceName(const qfmFontFields& fields, char lastDevice[kDeviceNameBytes], bool first,
+                        LPCWSTR families) {
+    char device[kDeviceNameBytes] = {};
+    for (size_t i = 0; i + 1 < kDeviceNameBytes && fields.deviceName[i]; ++i) device[i] = fields.deviceName[i];
+    bool repeated = !first && strcmp(device, lastDevice) == 0;
+    memcpy(lastDevice, device, kDeviceNameBytes);
+    if (repeated) return false;
+    WCHAR face[kFaceNameChars + 1] = {};
+    CopyStr2Unicode(face, fields.faceName, kFaceNameChars + 1);
+    return !IsInstalledFamily(families, face);
+}
+
+// Walks records 1..records: each number into all[], the shown ones into
+// shown[]; the number shown, or -1 when a record cannot be read.
+int GetRegistQFMnum(PDEV* pdev, int records, LPCWSTR families, WORD* all, WORD* shown) {
+    char lastDevice[kDeviceNameBytes] = {};
+    BYTE name[kPclxlNameBytes];
+    WORD symbolSet = kDefaultSymbolSet;
+    int count = 0;
+    for (int n = 1; n <= records; ++n) {
+        all[n - 1] = (WORD)n;
+        BYTE* qfm = nullptr;
+        DWORD size = 0;
+        if (!GetQFM(pdev, (WORD)n, &qfm, &size, name, &symbolSet)) return -1;
+        qfmFontFields fields;
+        bool read = qfm_getFontFields(qfm, size, &fields) == 0;
+        bool show = read && isRegistDeviceName(fields, lastDevice, n == 1, families);
+        QFMFree(qfm);
+        if (!read) return -1;
+        if (show) shown[count++] = (WORD)n;
+    }
+    return count;
+}
+
+// The NTFMs of the shown records, then the DEVFONTINFO of every record. One
+// PCL XL name and symbol set are carried through both walks: a record
+// without its own has those of the record read before it.
+bool EnumQFM2NTFM_DEVFONTINFO(PDEV* pdev, const WORD* shown, int shownCount, DWORD records) {
+    DEVFONTBLOCK& block = pdev->devFonts;
+    BYTE name[kPclxlNameBytes];
+    memcpy(name, kDefaultPclxlName, kPclxlNameBytes);
+    WORD symbolSet = kDefaultSymbolSet;
+    for (int i = 0; i < shownCount; ++i) {
+        BYTE* qfm = nullptr;
+        DWORD size = 0;
+        if (!GetQFM(pdev, shown[i], &qfm, &size, name, &symbolSet)) return false;
+        NTFM* ntfm = pntfmConvertQfmToNtm(pdev, qfm, size);
+        QFMFree(qfm);
+        if (!ntfm) return false;
+        block.ntfms[i] = ntfm;
+        block.ntfmCount = (DWORD)(i + 1); // counts the made ones, so that a failure frees just those
+    }
+    for (DWORD i = 0; i < records; ++i) {
+        BYTE* qfm = nullptr;
+        DWORD size = 0;
+        if (!GetQFM(pdev, block.records[i], &qfm, &size, name, &symbolSet)) return false;
+        BOOL filled = GetDevfontInfo(pdev, &block.fonts[i], qfm, size, name, symbolSet);
+        QFMFree(qfm);
+        if (!filled) return false;
+        block.count = i + 1; // likewise
+    }
+    return true;
+}
+
+} // namespace
+
 BOOL EnablePDEVDeviceFonts(PDEV* pdev) {
     if (!pdev || !pdev->heap) return FALSE;
     FreeDeviceFonts(pdev);
     int records = GetQFMnum(pdev);
     if (records <= 0) return FALSE;
-    DEVFONTBLOCK& block = pdev->devFonts;
-    block.fonts = static_cast<DEVFONTINFO*>(HeapAlloc(pdev->heap, HEAP_ZERO_MEMORY, records * sizeof(DEVFONTINFO)));
-    if (!block.fonts) return FALSE;
+    LPWSTR families = nullptr; // the installed TrueType families: none known yet
 
-    // Carried from record to record: a record without its own name and
-    // symbol set has those of the record before it.
-    BYTE name[kPclxlNameBytes];
-    memcpy(name, kDefaultPclxlName, kPclxlNameBytes);
-    WORD symbolSet = kDefaultSymbolSet;
-    for (int n = 1; n <= records; ++n) {
-        BYTE* qfm = nullptr;
-        DWORD size = 0;
-        if (!GetQFM(pdev, (WORD)n, &qfm, &size, name, &symbolSet)) break;
-        BOOL filled = GetDevfontInfo(pdev, &block.fonts[n - 1], qfm, size, name, symbolSet);
-        QFMFree(qfm);
-        if (!filled) break;
-        block.count = (DWORD)n; // counts the filled records, so that a failure frees just those
+    DEVFONTBLOCK& block = pdev->devFonts;
+    HANDLE heap = pdev->heap;
+    block.fonts = static_cast<DEVFONTINFO*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, records * sizeof(DEVFONTINFO)));
+    block.records = static_cast<WORD*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, records * sizeof(WORD)));
+    WORD* shown = static_cast<WORD*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, records * sizeof(WORD)));
+    bool ok = block.fonts && block.records && shown;
+    int shownCount = ok ? GetRegistQFMnum(pdev, records, families, block.records, shown) : -1;
+    ok = shownCount >= 0;
+    if (ok && shownCount > 0) {
+        block.ntfms = static_cast<NTFM**>(HeapAlloc(heap, HEAP_ZERO_MEMORY, shownCount * sizeof(NTFM*)));
+        ok = block.ntfms != nullptr;
     }
-    if (block.count != (DWORD)records) {
+    if (ok) ok = EnumQFM2NTFM_DEVFONTINFO(pdev, shown, shownCount, (DWORD)records);
+    if (shown) HeapFree(heap, 0, shown);
+    if (families) GlobalFree(families);
+    if (!ok) {
         FreeDeviceFonts(pdev);
         return FALSE;
     }

@@ -661,6 +661,67 @@ static_assert(offsetof(IFIMETRICS, chFirstChar) == 108, "IFIMETRICS.chFirstChar"
 // The error answer of DrvQueryFontData.
 #define FD_ERROR 0xFFFFFFFF
 
+// ---------------------------------------------------------------- a driver's device fonts
+// A device font's simulations (IFIMETRICS.dpFontSim): each an offset from
+// this record to a FONTDIFF, 0 for one the font does not offer.
+typedef struct _FONTSIM {
+    LONG dpBold;
+    LONG dpItalic;
+    LONG dpBoldItalic;
+} FONTSIM;
+static_assert(sizeof(FONTSIM) == 12, "FONTSIM");
+
+// What a simulation changes of the face's IFIMETRICS.
+typedef struct _FONTDIFF {
+    BYTE jReserved1;
+    BYTE jReserved2;
+    BYTE jReserved3;
+    BYTE bWeight; // PANOSE weight
+    USHORT usWinWeight;
+    USHORT fsSelection;
+    SHORT fwdAveCharWidth;
+    SHORT fwdMaxCharInc;
+    POINTL ptlCaret;
+} FONTDIFF;
+static_assert(sizeof(FONTDIFF) == 20, "FONTDIFF");
+
+// DrvQueryFontData modes.
+#define QFD_GLYPHANDBITMAP 1L  // the GLYPHDATA of one glyph
+#define QFD_GLYPHANDOUTLINE 2L
+#define QFD_MAXEXTENTS 3L      // the FD_DEVICEMETRICS of the realized font
+
+typedef struct _FD_XFORM {
+    FLOATL eXX, eXY, eYX, eYY;
+} FD_XFORM;
+
+// A realized font's extents on the device (QFD_MAXEXTENTS): FIX values are
+// 28.4 device pixels, the others whole pixels.
+typedef struct _FD_DEVICEMETRICS {
+    FLONG flRealizedType;
+    POINTE pteBase;         // unit vector along the baseline
+    POINTE pteSide;         // unit vector toward the ascent
+    LONG lD;                // the one advance of a fixed-pitch font, else 0
+    FIX fxMaxAscender;
+    FIX fxMaxDescender;
+    POINTL ptlUnderline1;   // the underline's place from the baseline
+    POINTL ptlStrikeOut;
+    POINTL ptlULThickness;
+    POINTL ptlSOThickness;
+    ULONG cxMax;            // the widest advance
+    ULONG cyMax;
+    ULONG cjGlyphMax;
+    FD_XFORM fdxQuantized;
+    LONG lNonLinearExtLeading; // 28.4
+    LONG lNonLinearIntLeading; // 28.4
+    LONG lNonLinearMaxCharWidth;
+    LONG lNonLinearAvgCharWidth;
+    LONG lMinA;
+    LONG lMinC;
+    LONG lMinD;
+    LONG alReserved[1];
+} FD_DEVICEMETRICS;
+static_assert(sizeof(FD_DEVICEMETRICS) == 124, "FD_DEVICEMETRICS");
+
 // ---------------------------------------------------------------- palettes
 #define PAL_INDEXED 0x00000001
 #define PAL_BITFIELDS 0x00000002

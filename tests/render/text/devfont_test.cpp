@@ -4,6 +4,7 @@
 // records and metrics blocks, which leave the PDEV without device fonts.
 #include "ddd_api.h"
 #include "devfont.h"
+#include "devfont_models.h"
 #include "mrltest_printers.h"
 #include "qfm_blocks.h"
 #include "render_fixture.h"
@@ -12,6 +13,7 @@
 #include <string>
 
 using namespace mrltest;
+using devfonttest::kFontModelHead;
 
 namespace {
 
@@ -58,41 +60,6 @@ void ExpectNoFonts(const PDEV* pdev, const std::string& what) {
 // record without values (keeps both), a long name (cut) with a number whose
 // low 16 bits are 0, a first value that is no string, and a single value
 // (keeps both). Face names: one longer than 32 characters, one beyond ASCII.
-// The head is what the PDEV needs of a model besides its fonts: a paper
-// size with its paper and the custom-size range, so that every default of
-// the DEVMODE and the printer data can be had.
-constexpr const char* kFontModelHead = R"(file main
-  base "DEVFONT"
-  version "DDD Version:1.0.0"
-  format 0x0500
-  model "MRL Device Font Test"
-  info 26 0                       # no Letter or A4 rule
-
-option 8 "Paper size"
-  method list
-  default 1
-  item "A4"
-    ref paper 9
-    value short 9
-
-paper 9 "A4"
-  size 2
-  imageable 12
-  margins 20
-
-paper 262 "User size"
-  size 9
-  imageable 19
-  margins 21
-
-sizedata 2 lower 2100 2970 upper 2100 2970
-sizedata 9 lower 900 1390 upper 2970 4320
-sizedata 12 lower 2016 2886 upper 2016 2886
-sizedata 19 lower 816 1306 upper 2886 4236
-sizedata 20 lower 42 42 upper 42 42
-sizedata 21 lower 30 40 upper 50 60
-)";
-
 constexpr const char* kFontModelFonts = R"(
 font 1 "One"
   metrics qfm
@@ -141,20 +108,7 @@ font 5 "Five"
   typed string "Solo"
 )";
 
-class DevFontTest : public rendertest::PdevTest {
-protected:
-    // Compiles a fixture model into the driver directory; false (with a
-    // test failure) when dddc refuses it.
-    bool CompileModel(const char16_t* file, const std::string& source) {
-        std::u16string src = std::u16string(u"C:\\src\\") + file + u".ddds";
-        std::u16string target = std::u16string(PLAT_DRIVER_DIRECTORY u"\\") + file;
-        WriteWinFile(src.c_str(), source);
-        std::string messages;
-        int status = CompileDdd(src.c_str(), target.c_str(), "", &messages);
-        EXPECT_EQ(status, 0) << "dddc on " << Utf8((const WCHAR*)file) << ":\n" << messages;
-        return status == 0;
-    }
-};
+class DevFontTest : public devfonttest::FontModelTest {};
 
 // ---------------------------------------------------------------- the driver-wide glyph set
 
