@@ -1,4 +1,5 @@
-// Device fonts of the PDEV and the glyph sets of the font queries.
+// Device fonts of the PDEV, the glyph sets of the font queries and the
+// installed TrueType families that hide a device font from applications.
 #include "devfont.h"
 
 #include "cp_convert.h"
@@ -218,6 +219,59 @@ void DisableDriverDeviceFonts(void) {
     }
 }
 
+// ---------------------------------------------------------------- installed TrueType families
+
+namespace {
+
+// The list being collected: names NUL after NUL in a global block that
+// grows, with room for the final NUL kept at every step.
+struct FamilyList {
+    LPWSTR names = nullptr;
+    size_t used = 0;     // characters, the names' NULs among them
+    size_t capacity = 0; // characters
+    bool failed = false;
+};
+
+int CALLBACK EnumFontFamilyProc(const LOGFONTW* lf, const TEXTMETRICW*, DWORD fontType, LPARAM lParam) {
+    auto* list = reinterpret_cast<FamilyList*>(lParam);
+    if (!(fontType & TRUETYPE_FONTTYPE) || !lf->lfFaceName[0]) return 1;
+    size_t length = 0;
+    while (length < LF_FACESIZE && lf->lfFaceName[length]) ++length; // the face name may fill its field
+    size_t needed = list->used + length + 2;
+    if (needed > list->capacity) {
+        size_t capacity = needed > 2 * list->capacity ? needed : 2 * list->capacity;
+        void* grown = MEMREALLOC(list->names, (DWORD)(list->capacity * sizeof(WCHAR)),
+                                 (DWORD)(capacity * sizeof(WCHAR)));
+        if (!grown) {
+            list->failed = true;
+            return 0;
+        }
+        list->names = static_cast<LPWSTR>(grown);
+        list->capacity = capacity;
+    }
+    memcpy(list->names + list->used, lf->lfFaceName, length * sizeof(WCHAR));
+    list->used += length;
+    list->names[list->used++] = 0;
+    list->names[list->used] = 0; // the list's end until a name follows
+    return 1;
+}
+
+} // namespace
+
+LPWSTR GetSystemTrueTypeFontFamilyList(void) {
+    HWND desktop = GetDesktopWindow();
+    HDC dc = GetDC(desktop);
+    if (!dc) return nullptr;
+    FamilyList list;
+    EnumFontFamiliesW(dc, nullptr, EnumFontFamilyProc, reinterpret_cast<LPARAM>(&list));
+    ReleaseDC(desktop, dc);
+    if (list.failed || !list.names) {
+        if (list.names) GlobalFree(list.names);
+        return nullptr;
+    }
+    return list.names;
+}
+
 // ---------------------------------------------------------------- font records
 
 int GetQFMnum(PDEV* pdev) {
@@ -383,7 +437,7 @@ BOOL EnablePDEVDeviceFonts(PDEV* pdev) {
     FreeDeviceFonts(pdev);
     int records = GetQFMnum(pdev);
     if (records <= 0) return FALSE;
-    LPWSTR families = nullptr; // the installed TrueType families: none known yet
+    LPWSTR families = GetSystemTrueTypeFontFamilyList(); // none installed: nothing hidden for being one
 
     DEVFONTBLOCK& block = pdev->devFonts;
     HANDLE heap = pdev->heap;

@@ -84,7 +84,8 @@ BOOL EnableDriverDeviceFonts(void);
 void DisableDriverDeviceFonts(void);
 // At PDEV enable, with the description open: a DEVFONTINFO for every font
 // record and an NTFM for each record shown to applications (not one whose
-// device name repeats the record before it). FALSE when there are none or any record,
+// device name repeats the record before it, nor one whose face is an
+// installed TrueType family). FALSE when there are none or any record,
 // metrics block or allocation fails; the PDEV then has no device fonts
 // (counts 0).
 BOOL EnablePDEVDeviceFonts(PDEV* pdev);
@@ -108,6 +109,13 @@ LONG devfont_GlyphWidth(NTFM* ntfm, HGLYPH hg);
 // The NTFM's IFIMETRICS and kerning pairs (NULL when it has none).
 IFIMETRICS* devfont_Ifi(NTFM* ntfm);
 FD_KERNINGPAIR* devfont_KernPairs(NTFM* ntfm);
+
+// The installed TrueType families (EnumFontFamiliesW on the desktop
+// window's device context, TRUETYPE_FONTTYPE only, in enumeration order):
+// names one after the other, each NUL-terminated, the last followed by a
+// second NUL. A new global block the caller frees; NULL when none are
+// installed or on failure.
+LPWSTR GetSystemTrueTypeFontFamilyList(void);
 
 // ---------------------------------------------------------------- building blocks
 // The number of font records: records 1, 2, ... until the description has

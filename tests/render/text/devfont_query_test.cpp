@@ -13,6 +13,8 @@
 
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace mrltest;
@@ -827,3 +829,82 @@ font 4 "Hangeul"
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- installed TrueType families
+
+namespace {
+
+// Two faces of Debian's fonts-dejavu-core in the test's font folder; false
+// where the machine has none.
+bool InstallTwoFamilies(const std::string& root) {
+    const char* folder = "/usr/share/fonts/truetype/dejavu";
+    std::string dir = root + "/devfont-fonts";
+    mkdir(dir.c_str(), 0777);
+    for (const char* f : {"DejaVuSans.ttf", "DejaVuSerif.ttf"}) {
+        std::string from = std::string(folder) + "/" + f;
+        if (access(from.c_str(), R_OK) != 0 || symlink(from.c_str(), (dir + "/" + f).c_str()) != 0) return false;
+    }
+    return plat_InstallFonts(dir.c_str()) == 2;
+}
+
+// The names of a double-NUL-terminated list.
+std::vector<std::string> Families(LPCWSTR list) {
+    std::vector<std::string> names;
+    for (LPCWSTR f = list; f && *f; f += std::char_traits<char16_t>::length(f) + 1) names.push_back(Utf8(f));
+    return names;
+}
+
+} // namespace
+
+// A device face that is an installed TrueType family is left to the
+// TrueType face: not shown to applications, still a device font for the
+// substitution. The face names compare exactly.
+TEST_F(DevFontQueryTest, InstalledTrueTypeFamilyHidesTheDeviceFace) {
+    const std::string fonts = R"(
+font 1 "As TrueType"
+  metrics qfm
+    face "DejaVu Sans"
+    device "DVSans"
+    font-id "31"
+  end
+font 2 "Own"
+  metrics qfm
+    face "MRL Own"
+    device "Own"
+    font-id "32"
+  end
+font 3 "Other case"
+  metrics qfm
+    face "dejavu serif"
+    device "DVSerif"
+    font-id "33"
+  end
+)";
+    PDEV* before = FixturePdev(u"DEVTT.DDD", fonts);
+    ASSERT_NE(before, nullptr);
+    EXPECT_EQ(GetSystemTrueTypeFontFamilyList(), nullptr) << "a root without font files has no families";
+    EXPECT_EQ(before->devFonts.ntfmCount, 3u) << "nothing installed hides a face";
+
+    if (!InstallTwoFamilies(Root())) GTEST_SKIP() << "no DejaVu font files: install fonts-dejavu-core";
+    DWORD blocks = plat_GetGlobalBlockCount();
+    LPWSTR list = GetSystemTrueTypeFontFamilyList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(Families(list), (std::vector<std::string>{"DejaVu Sans", "DejaVu Serif"}));
+    GlobalFree(list);
+    plat_InjectFailure("GlobalAlloc", ERROR_NOT_ENOUGH_MEMORY, 1);
+    EXPECT_EQ(GetSystemTrueTypeFontFamilyList(), nullptr) << "no memory for the list";
+    plat_ClearFaults();
+    EXPECT_EQ(plat_GetGlobalBlockCount(), blocks) << "the list is the caller's, and nothing else stays";
+
+    PDEV* pdev = MakePdev(u"DEVTT.DDD");
+    ASSERT_NE(pdev, nullptr);
+    blocks = plat_GetGlobalBlockCount();
+    ASSERT_TRUE(EnablePDEVDeviceFonts(pdev));
+    EXPECT_EQ(plat_GetGlobalBlockCount(), blocks) << "the registration frees the list";
+    EXPECT_EQ(pdev->devFonts.count, 3u);
+    ASSERT_EQ(pdev->devFonts.ntfmCount, 2u);
+    EXPECT_EQ(Utf8(pdev->devFonts.fonts[0].faceName), "DejaVu Sans");
+    EXPECT_EQ(pdev->devFonts.ntfms[0]->fontId, 0x32u);
+    EXPECT_EQ(pdev->devFonts.ntfms[1]->fontId, 0x33u) << "another case is another name";
+    EXPECT_EQ(FontID2FontIndex(pdev, 0x31), 0);
+}
