@@ -53,7 +53,23 @@ BOOL DDI_DrvStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ
                               FLONG flOptions);
 BOOL DDI_DrvRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern, SURFOBJ* psoMask,
                          XLATEOBJ* pxlo, ULONG iHatch);
+// Glyphs of every font always come as bitmaps (FO_GLYPHBITS).
 ULONG DDI_DrvGetGlyphMode(DHPDEV dhpdev, FONTOBJ* pfo);
+// The font queries on the PDEV's device fonts, faces 1..the number of
+// NTFMs (DEVINFO.cFonts); *pid is set to 0. A bad PDEV, a face outside
+// 1..count or an unknown mode: ERROR_INVALID_PARAMETER with NULL, FD_ERROR
+// (DrvQueryFontData; 0 without a font object) or FALSE.
+// - DrvQueryFont: the face's IFIMETRICS; NULL without error when the PDEV
+//   has no device fonts.
+// - DrvQueryFontTree: QFT_KERNPAIRS the pairs, ended by an all-zero one
+//   (NULL for none); QFT_GLYPHSET the face's glyph set, taken under
+//   hGlyphSetSemaphore.
+// - DrvQueryFontData: QFD_GLYPHANDBITMAP fills the GLYPHDATA (0, also when
+//   none is given); QFD_MAXEXTENTS the FD_DEVICEMETRICS and its size (124),
+//   the size alone without a buffer, ERROR_INSUFFICIENT_BUFFER and FD_ERROR
+//   for a shorter one. FD_ERROR without the font object's transform.
+// - DrvQueryAdvanceWidths: each glyph's advance as USHORT 12.4 pixels (held
+//   at 0xFFF0 above it), TRUE; FALSE without the font object's transform.
 PIFIMETRICS DDI_DrvQueryFont(DHPDEV dhpdev, ULONG_PTR iFile, ULONG iFace, ULONG_PTR* pid);
 PVOID DDI_DrvQueryFontTree(DHPDEV dhpdev, ULONG_PTR iFile, ULONG iFace, ULONG iMode, ULONG_PTR* pid);
 LONG DDI_DrvQueryFontData(DHPDEV dhpdev, FONTOBJ* pfo, ULONG iMode, HGLYPH hg, GLYPHDATA* pgd, PVOID pv,

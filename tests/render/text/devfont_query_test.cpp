@@ -781,9 +781,18 @@ font 4 "Hangeul"
     device "Han"
     font-id "4"
   end
+font 5 "Shift-JIS without widths"
+  metrics qfm
+    charset 128
+    pitch-family 0x30
+    max-width 1000
+    face "Mincho"
+    device "Mincho"
+    font-id "5"
+  end
 )");
     ASSERT_NE(pdev, nullptr);
-    ASSERT_EQ(pdev->devFonts.ntfmCount, 4u);
+    ASSERT_EQ(pdev->devFonts.ntfmCount, 5u);
 
     IFIMETRICS* w0 = QueryFont(pdev, 1);
     IFIMETRICS* w1200 = QueryFont(pdev, 2);
@@ -826,6 +835,13 @@ font 4 "Hangeul"
     EXPECT_EQ(han->wcLastChar, 0x2122) << "only Shift-JIS has its own character range";
     EXPECT_EQ(pdev->devFonts.ntfms[3]->widths[0x41], 500) << "no width table: half the maximum";
     EXPECT_EQ(pdev->devFonts.ntfms[3]->widths[0xFF], 500);
+
+    IFIMETRICS* sjis = QueryFont(pdev, 5);
+    ASSERT_NE(sjis, nullptr);
+    EXPECT_EQ(sjis->flInfo, kDoubleByteFixed);
+    EXPECT_EQ(sjis->wcLastChar, 0xFFE5);
+    EXPECT_EQ(sjis->chDefaultChar, 0xA5);
+    EXPECT_EQ(pdev->devFonts.ntfms[4]->widths[0x41], 500) << "no width table: half the maximum";
 }
 
 } // namespace
