@@ -198,9 +198,11 @@ FD_GLYPHSET* GetTRVGlyphSet(PDEV* pdev, ULONG iFace) {
 }
 
 BOOL EnableDriverDeviceFonts(void) {
-    hGlyphSetSemaphore = EngCreateSemaphore();
+    // An enable again before the disable keeps the lock and the glyph set
+    // made before: a query may hold the one or hand out the other.
+    if (!hGlyphSetSemaphore) hGlyphSetSemaphore = EngCreateSemaphore();
     if (!hGlyphSetSemaphore) return FALSE; // every user of the glyph sets takes the lock
-    gpGlyphSet = EngComputeGlyphSet(0, 0, 256);
+    if (!gpGlyphSet) gpGlyphSet = EngComputeGlyphSet(0, 0, 256);
     return gpGlyphSet ? TRUE : FALSE;
 }
 

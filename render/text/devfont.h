@@ -76,8 +76,9 @@ extern HSEMAPHORE hGlyphSetSemaphore;
 extern FD_GLYPHSET* gpGlyphSet;
 extern TRVGLYPHSETCACHE gpGlyphSetArray[1]; // the Shift-JIS set: {6, 17}
 
-// At driver enable: creates the lock, then computes gpGlyphSet. TRUE when
-// the glyph set was computed (FALSE also when the lock cannot be made).
+// At driver enable: creates the lock, then computes gpGlyphSet; either one
+// already made (an enable again before the disable) is kept. TRUE when the
+// glyph set is there (FALSE also when the lock cannot be made).
 BOOL EnableDriverDeviceFonts(void);
 // At driver disable: frees the cached glyph sets and gpGlyphSet under the
 // lock, then deletes it.

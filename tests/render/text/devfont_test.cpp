@@ -137,6 +137,34 @@ TEST_F(DevFontTest, DriverGlyphSetAndItsLock) {
     EXPECT_EQ(plat_GetGlobalBlockCount(), blocks);
 }
 
+// A second enable before the disable: the lock a query may hold and the
+// glyph set it may have handed out stay the ones made first, and one
+// disable frees them.
+TEST_F(DevFontTest, EnabledAgainKeepsTheLockAndTheGlyphSet) {
+    DWORD blocks = plat_GetGlobalBlockCount();
+    ASSERT_TRUE(EnableDriverDeviceFonts());
+    HSEMAPHORE lock = hGlyphSetSemaphore;
+    FD_GLYPHSET* set = gpGlyphSet;
+    EngAcquireSemaphore(lock);
+    EXPECT_TRUE(EnableDriverDeviceFonts());
+    EXPECT_EQ(hGlyphSetSemaphore, lock);
+    EXPECT_EQ(gpGlyphSet, set);
+    EngReleaseSemaphore(lock);
+    DisableDriverDeviceFonts();
+    EXPECT_EQ(gpGlyphSet, nullptr);
+    EXPECT_EQ(hGlyphSetSemaphore, nullptr);
+    EXPECT_EQ(plat_GetGlobalBlockCount(), blocks);
+
+    // A lock left by an enable whose glyph set failed serves the next enable.
+    plat_InjectFailure("EngComputeGlyphSet", ERROR_NOT_ENOUGH_MEMORY, 1);
+    EXPECT_FALSE(EnableDriverDeviceFonts());
+    lock = hGlyphSetSemaphore;
+    ASSERT_NE(lock, nullptr);
+    EXPECT_TRUE(EnableDriverDeviceFonts());
+    EXPECT_EQ(hGlyphSetSemaphore, lock);
+    DisableDriverDeviceFonts();
+}
+
 // ---------------------------------------------------------------- the sample models
 
 TEST_F(DevFontTest, SampleModelsRegisterEveryFontRecord) {
