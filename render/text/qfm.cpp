@@ -252,6 +252,7 @@ int setTrvFontInfo(const BYTE* header, TrvFontInfo* info, DWORD size) {
 
 int qfmSearchCharWidth(TrvFontInfo* info, WORD code) {
     if (!info || !info->header) return -1;
+    info->ok = 1; // a search of its own: an earlier look-up's outside read is not this one's
     info->base = info->singles;
     DWORD lo = 0, hi = info->singleCount;
     while (lo < hi) {
@@ -272,6 +273,7 @@ int qfmSearchCharWidth(TrvFontInfo* info, WORD code) {
 
 int qfmSearchDefaultWidth(TrvFontInfo* info, WORD code) {
     if (!info || !info->header) return -1;
+    info->ok = 1;
     info->base = info->defaultRanges;
     for (DWORD i = 0; i < info->defaultRangeCount; ++i) {
         WORD first = qfmGetWord(info, kDefaultRangeBytes * i);
@@ -287,6 +289,7 @@ int qfmSearchDefaultWidth(TrvFontInfo* info, WORD code) {
 
 int qfmSearchAreaWidth(TrvFontInfo* info, WORD code) {
     if (!info || !info->header) return -1;
+    info->ok = 1;
     for (DWORD i = 0; i < info->areaCount; ++i) {
         info->base = info->areas;
         WORD first = qfmGetWord(info, kAreaBytes * i);

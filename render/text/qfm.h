@@ -134,9 +134,10 @@ int setTrvFontInfo(const BYTE* header, TrvFontInfo* info, DWORD size);
 int qfm_getCharWidth(TrvFontInfo* info, WORD code);
 // One table each: the single widths by halving (ascending codes), the first
 // default-width range holding the code, the first area holding the code
-// (its width array read from the array's own offset). Each sets base to its
-// table; the width, -1 when the table has no entry for the code, 0 with ok
-// cleared when a read fell outside the block.
+// (its width array read from the array's own offset). Each is a look-up
+// of its own (ok set to 1 first) and sets base to its table; the width, -1
+// when the table has no entry for the code, 0 with ok cleared when a read
+// fell outside the block.
 int qfmSearchCharWidth(TrvFontInfo* info, WORD code);
 int qfmSearchDefaultWidth(TrvFontInfo* info, WORD code);
 int qfmSearchAreaWidth(TrvFontInfo* info, WORD code);

@@ -250,6 +250,27 @@ TEST(QfmWidthTest, LookUpsThatReadOutside) {
     }
 }
 
+// Each search is a look-up of its own: one after a look-up that read
+// outside answers from its table, not 0 for the earlier read.
+TEST(QfmWidthTest, SearchesAfterALookUpThatReadOutside) {
+    Bound r(Bend(DoubleByteModel(), [](Bytes& b) { dddt::Set32(b, Areas(b) + 6 + 8 + 4, 0x7FFF0000); }));
+    struct Case {
+        const char* what;
+        int (*search)(TrvFontInfo*, WORD);
+        WORD code;
+        int width;
+    } cases[] = {
+        {"single widths", qfmSearchCharWidth, 0x8191, 500},
+        {"default ranges", qfmSearchDefaultWidth, 0x8140, 1000},
+        {"areas", qfmSearchAreaWidth, 0x8241, 701},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(qfm_getCharWidth(&r.info, 0x8743), 0) << "the second area's widths lie outside";
+        EXPECT_EQ(c.search(&r.info, c.code), c.width) << c.what;
+        EXPECT_EQ(r.info.ok, 1) << c.what;
+    }
+}
+
 // Every cut of a generated block, read from a copy of exactly that size: the
 // binding is refused, or each look-up answers what the whole block answers,
 // or 0 with ok cleared when its reads reach the cut.
