@@ -57,8 +57,9 @@ BOOL DDI_DrvRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern,
 ULONG DDI_DrvGetGlyphMode(DHPDEV dhpdev, FONTOBJ* pfo);
 // The font queries on the PDEV's device fonts, faces 1..the number of
 // NTFMs (DEVINFO.cFonts); *pid is set to 0. A bad PDEV, a face outside
-// 1..count or an unknown mode: ERROR_INVALID_PARAMETER with NULL, FD_ERROR
-// (DrvQueryFontData; 0 without a font object) or FALSE.
+// 1..count: ERROR_INVALID_PARAMETER with NULL, FD_ERROR (DrvQueryFontData;
+// 0 without a font object) or FALSE; an unknown mode of DrvQueryFontData
+// answers FD_ERROR alone.
 // - DrvQueryFont: the face's IFIMETRICS; NULL without error when the PDEV
 //   has no device fonts.
 // - DrvQueryFontTree: QFT_KERNPAIRS the pairs, ended by an all-zero one
