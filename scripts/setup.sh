@@ -11,6 +11,7 @@ packages=(
   clang libclang-rt-dev
   pkg-config liblcms2-dev
   libfreetype-dev fonts-dejavu-core
+  python3-fonttools
 )
 
 missing=()
