@@ -503,7 +503,7 @@ void DDI_DrvDisablePDEV(DHPDEV dhpdev) {
         jobCtrl_AbortDoc(pdev);
         jobCtrl_Disable(pdev);
     }
-    xlfont_DeleteCache(pdev); // fonts of a page never sent: only the records are freed
+    xlfont_FreeCache(pdev); // fonts of a page never sent: only the records are freed
     PDL_ClearDEVDATA(pdev);
     FreePdevMemory(pdev);
     ddm_AccessEnd();
