@@ -521,4 +521,27 @@ WINBASEAPI FONTOBJ* plat_EngCreateDeviceFontObj(ULONG iFace, const IFIMETRICS* p
     return plat::CreateFontObject(r);
 }
 
+WINBASEAPI FONTOBJ* plat_EngCreateFaceFontObj(LPCWSTR fullName, const XFORML* xform, FLONG simulations,
+                                              ULONG resolution) {
+    if (!fullName || !xform) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    plat::FontRealization r;
+    for (const plat::FontFacePtr& face : plat::InstalledFaces())
+        if (face->face == fullName) {
+            r.face = face;
+            break;
+        }
+    if (!r.face) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return nullptr;
+    }
+    r.xform = *xform;
+    r.simulations = simulations & (FO_SIM_BOLD | FO_SIM_ITALIC);
+    r.glyphMode = FO_GLYPHBITS;
+    r.resolution = SIZE{(LONG)resolution, (LONG)resolution};
+    return plat::CreateFontObject(r);
+}
+
 WINBASEAPI void plat_EngDeleteFontObj(FONTOBJ* pfo) { plat::DeleteFontObject(pfo); }

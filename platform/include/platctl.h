@@ -148,6 +148,13 @@ WINBASEAPI DWORD plat_InstallFonts(const char* hostDir);
 // face, no metrics or a transform without an inverse. Deleted with
 // plat_EngDeleteFontObj.
 WINBASEAPI FONTOBJ* plat_EngCreateDeviceFontObj(ULONG iFace, const IFIMETRICS* pifi, const XFORML* xform);
+// The font object of an installed TrueType face (its full name, as
+// EnumFontFamiliesW gives it) as a text call would hand it to a driver at
+// `resolution` dots per inch, images in GLYPHPOS (FO_GLYPHBITS), with
+// FO_SIM_BOLD / FO_SIM_ITALIC simulations; for tests of a driver's font
+// download. NULL with ERROR_FILE_NOT_FOUND when no face has the name, else
+// as plat_EngCreateDeviceFontObj. Deleted with plat_EngDeleteFontObj.
+WINBASEAPI FONTOBJ* plat_EngCreateFaceFontObj(LPCWSTR fullName, const XFORML* xform, FLONG simulations, ULONG resolution);
 WINBASEAPI void plat_EngDeleteFontObj(FONTOBJ* pfo);
 
 // ---------------------------------------------------------------- reports

@@ -110,3 +110,76 @@ int xltext_SendFontHeader(PDEV* pdev, FONTOBJ* pfo, STROBJ* pstro, ULONG count, 
 // character codes. 0 or -1.
 int xltext_SendChar(PDEV* pdev, FONTOBJ* pfo, STROBJ* pstro, ULONG count, const GLYPHPOS* pgp, XLFontKind kind,
                     const XLCharAttr* attr, const TTTableInfo* tables, WORD* glyphs, const WCHAR* text);
+
+// The same from a font file in memory (for files the engine does not map).
+int xltext_ReadTableInfo(const BYTE* file, DWORD fileSize, const WCHAR* faceName, TTTableInfo* tables);
+// The offset table of the collection's face whose full name (platform 3,
+// name id 4) is faceName, a leading "@" left out; names of more than 63
+// characters are not compared. -1 when there is none or the collection is
+// damaged.
+int xltext_GetTTFHead(const BYTE* file, DWORD fileSize, const WCHAR* faceName, const BYTE** fontBase);
+// 0 when every glyph of the run and every component of its composites (at
+// most XLTEXT_COMPOSITE_DEPTH levels, XLTEXT_COMPOSITE_PARTS components a
+// glyph) can be read whole from the tables with its metrics and fits a
+// character block; -1 otherwise: the run then goes out as a bitmap font.
+int xltext_CheckGlyphs(const TTTableInfo* tables, const WORD* glyphs, ULONG count);
+constexpr int XLTEXT_COMPOSITE_DEPTH = 8;
+constexpr int XLTEXT_COMPOSITE_PARTS = 1024;
+
+// The device capability flag: the printer takes each glyph's horizontal
+// metrics in its character data, and the header carries no metrics tables.
+BOOL xltext_HasGlyphMetrics(PDEV* pdev);
+
+// Table look-ups, every read bounded by the table. 0 or -1.
+int xltext_GetTable(const TTTableInfo* tables, DWORD tag, const BYTE** data, DWORD* length);
+// The table's length padded to a multiple of 4; 0 when the face lacks it.
+DWORD xltext_GetTable_4B(const TTTableInfo* tables, DWORD tag);
+// The padded lengths of the listed tables the face has, "gdir" left out.
+int xltext_GetAllTableSize(const TTTableInfo* tables, const DWORD* tags, int count, DWORD* size);
+int xltext_GetNumGlyphs(const TTTableInfo* tables, WORD* numGlyphs);
+int xltext_GetNumOfHMetrics(const TTTableInfo* tables, WORD* numOfHMetrics);
+int xltext_GetLocFormat(const TTTableInfo* tables, SHORT* indexToLocFormat);
+// A glyph's 'glyf' data through 'loca' (length 0: an empty simple glyph,
+// data NULL); composite when its number of contours is negative.
+int xltext_GetGlyph(const TTTableInfo* tables, WORD glyphId, const BYTE** data, DWORD* length, BOOL* composite);
+// A glyph's advance width and left side bearing from 'hmtx'.
+int xltext_GetAWandLSB(const TTTableInfo* tables, WORD glyphId, WORD* advance, SHORT* lsb);
+// The sum of the big-endian 32-bit words of length bytes, the last word
+// completed with zero bytes.
+DWORD xltext_CalcCheckSum(const BYTE* data, DWORD length);
+
+// The header pieces, big-endian, into out; each returns its size.
+constexpr DWORD XLTEXT_FONTHEADER_BYTES = 8;
+constexpr DWORD XLTEXT_BRSEGMENT_BYTES = 10;
+constexpr DWORD XLTEXT_NULLSEGMENT_BYTES = 6;
+DWORD xltext_Create_XLFontHeader(BYTE* out, WORD symbolSet, BYTE scaling, WORD characters);
+DWORD xltext_Create_BRSegment(BYTE* out, WORD xResolution, WORD yResolution);
+DWORD xltext_Create_NULLSegment(BYTE* out);
+// The "GT" segment of the listed tables into out (zero-filled, outSize
+// bytes); its size, or 0 when it does not fit or a table cannot be read.
+DWORD xltext_Create_GTSegment(const TTTableInfo* tables, const DWORD* tags, int count, BYTE* out, DWORD outSize);
+// The complete headers. name: NUL-terminated PCL XL font name.
+int xltext_SendFontHeader_BM(PDEV* pdev, const char* name, WORD capacity);
+int xltext_SendFontHeader_TT(PDEV* pdev, const char* name, WORD capacity, const TTTableInfo* tables);
+
+// One glyph's character data: a bitmap (pgdf the run's image, or NULL to ask
+// the engine), a TrueType glyph and after it each component of a composite
+// with code 0xFFFF (depth: the composite's nesting level, 0 at the run's
+// glyph).
+int xltext_SendChar_BM(PDEV* pdev, FONTOBJ* pfo, HGLYPH glyph, const GLYPHDEF* pgdf, WORD code,
+                       const XLCharAttr* attr);
+int xltext_SendChar_TT(PDEV* pdev, const TTTableInfo* tables, WORD glyphId, WORD code);
+int xltext_SendChar_Composite(PDEV* pdev, const TTTableInfo* tables, const BYTE* glyph, DWORD length, int depth,
+                              int* parts);
+
+// Simulated bold of a bitmap glyph: the margins in pixels for a character
+// size of sizePixels at resolution dpi (72 when 0), all 0 when the bitmap
+// goes out unchanged.
+struct XLSimBoldMargins {
+    int left, top, right, bottom;
+};
+XLSimBoldMargins xltext_CalcSimBoldBitmap(FLOAT sizePixels, int dpi);
+// The character data (format 0, class 0) of the glyph emboldened by the
+// margins, in global memory (GlobalFree); NULL when out of memory or too
+// large. *size: its length.
+BYTE* xltext_MakeSimBoldBitmap(const GLYPHBITS* glyph, const XLSimBoldMargins& margins, DWORD* size);
