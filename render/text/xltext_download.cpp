@@ -545,6 +545,8 @@ int xltext_SendChar_Composite(PDEV* pdev, const TTTableInfo* tables, const BYTE*
 
 int xltext_SendChar_TT(PDEV* pdev, const TTTableInfo* tables, WORD glyphId, WORD code) {
     if (!pdev || !tables) return -1;
+    // The whole glyph, components and all, is read before any of it is sent.
+    if (xltext_CheckGlyphs(tables, &glyphId, 1) != 0) return -1;
     int parts = 0;
     return SendTrueTypeGlyph(pdev, tables, glyphId, code, xltext_HasGlyphMetrics(pdev), 0, &parts);
 }
