@@ -2,6 +2,9 @@
 // character data written, decoded back (the downloaded sfnt loaded by
 // FreeType, its checksums summed again), the cache's codes across runs and
 // pages, and damaged faces refused.
+#include "ddd_api.h"
+#include "ddd_file.h"
+#include "devfont_models.h"
 #include "render_fixture.h"
 #include "test_fonts.h"
 #include "xlfont.h"
@@ -204,17 +207,17 @@ std::vector<std::string> Tags(const Sfnt& s) {
 }
 
 // Character data of the written ReadChars: (code, glyph id).
-std::vector<std::pair<int, int>> Chars(const Stream& s) {
+std::vector<std::pair<int, int>> Chars(const Stream& s, int charClass = 0) {
     std::vector<std::pair<int, int>> r;
     for (const Op* op : s.findAll("ReadChar")) {
         const std::string& d = op->data;
         EXPECT_GE(d.size(), 6u);
         if (d.size() < 6) continue;
         EXPECT_EQ(d[0], 1) << "format";
-        EXPECT_EQ(d[1], 0) << "class without the metrics flag";
+        EXPECT_EQ(d[1], charClass);
         EXPECT_EQ(Be16(d, 2), d.size() - 2);
         EXPECT_EQ(op->get("CharDataSize").num(), d.size());
-        r.push_back({(int)op->get("CharCode").num(), Be16(d, 4)});
+        r.push_back({(int)op->get("CharCode").num(), Be16(d, charClass == 1 ? 8 : 4)});
     }
     return r;
 }
@@ -364,6 +367,39 @@ TEST_F(XlDownloadTest, CompositeComponentsFollowWithCode0xFFFF) {
                             {0, 5}, {0xFFFF, 4}, {0xFFFF, 2}, {0xFFFF, 3}, {0xFFFF, 3}, {1, 6}, {0xFFFF, 2}}));
     EXPECT_EQ(pdev()->xlfont.list->glyphCount, 2) << "components are not entered in the table";
     ExpectLoadsWithGlyphs(CheckGT(HeaderData(s, 0), 1024), GlyphData(s), t.numGlyphs);
+}
+
+TEST_F(XlDownloadTest, PrinterTakingGlyphMetricsGetsClass1AndNoMetricsTables) {
+    std::string source = devfonttest::kFontModelHead;
+    size_t at = source.find("info 26 0 ");
+    ASSERT_NE(at, std::string::npos);
+    source.replace(at, 10, "info 26 0x20000000 ");
+    WriteWinFile(u"C:\\src\\glyphm.ddds", source);
+    std::string messages;
+    ASSERT_EQ(mrltest::CompileDdd(u"C:\\src\\glyphm.ddds", u"C:\\src\\GLYPHM.DDD", "", &messages), 0) << messages;
+    DFILE main = {}, companion = {};
+    ASSERT_EQ(ddd_OpenFile(u"C:\\src\\GLYPHM.DDD", 0, &main, &companion), DDD_OK);
+    pdev()->mainDdd = &main;
+    EXPECT_TRUE(xltext_HasGlyphMetrics(pdev()));
+
+    FONTOBJ* f = Font(u"MRL Test Sans Regular");
+    TTTableInfo t;
+    ASSERT_EQ(xltext_CreateTableInfo(pdev(), f, u"MRL Test Sans Regular", &t), 0);
+    EXPECT_EQ(Run(f, t, Attr("M"), {3, 5}), (std::vector<WORD>{0, 1}));
+    Stream s = TakeOps();
+    ASSERT_TRUE(s.ok) << s.error;
+    Sfnt gt = CheckGT(HeaderData(s, 0), 1024);
+    EXPECT_EQ(Tags(gt), (std::vector<std::string>{"cvt ", "fpgm", "gdir", "head", "maxp", "prep"}));
+    EXPECT_EQ(std::vector<int>({gt.searchRange, gt.selector, gt.rangeShift}), std::vector<int>({64, 2, 32}));
+    EXPECT_EQ(Chars(s, 1), (std::vector<std::pair<int, int>>{
+                               {0, 3}, {1, 5}, {0xFFFF, 4}, {0xFFFF, 2}, {0xFFFF, 3}, {0xFFFF, 3}}));
+    // left side bearing and advance before the glyph id
+    std::vector<const Op*> chars = s.findAll("ReadChar");
+    ASSERT_GE(chars.size(), 2u);
+    EXPECT_EQ(chars[0]->data.substr(4, 4), std::string("\x01\x2C\x01\xF4", 4)); // 300, 500
+    EXPECT_EQ(chars[1]->data.substr(4, 4), std::string("\x00\x32\x02\xBC", 4)); // 50, 700
+    pdev()->mainDdd = nullptr;
+    ddd_CloseFile(&main, &companion);
 }
 
 TEST_F(XlDownloadTest, HorizontalMetricsOfEveryGlyph) {
