@@ -92,8 +92,7 @@ void CheckFace(const BYTE* file, DWORD size, const TTTableInfo& t) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    SetUpRoot();
-    gPdev = new PDEV();
+    gPdev = new PDEV(); // no machine root needed: nothing is read from it
     return 0;
 }
 
