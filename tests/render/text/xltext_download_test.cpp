@@ -454,6 +454,35 @@ TEST_F(XlDownloadTest, HostileFacesAreRefusedCleanly) {
         DWORD tags[] = {0x68656164 /*head*/, 0x6C6F6361 /*loca*/};
         xltext_Create_GTSegment(&c, tags, 2, out, sizeof out);
     }
+    // Tables shorter than their fields say: a glyph count beyond 'loca', long
+    // metrics beyond 'hmtx', a long 'loca' format over a short table, a
+    // composite cut inside its component records.
+    auto tableAt = [&](const char* tag) -> size_t {
+        for (WORD i = 0; i < Be16(whole, 4); ++i)
+            if (whole.compare(12 + 16 * i, 4, tag) == 0) return Be32(whole, 12 + 16 * i + 8);
+        return 0;
+    };
+    struct Damage {
+        const char* table;
+        size_t at;
+        WORD value;
+        WORD glyph;
+        int result;
+    } damages[] = {
+        {"maxp", 4, 60, 2, 0},  {"maxp", 4, 60, 20, -1},   {"hhea", 34, 40, 6, -1},
+        {"head", 50, 1, 2, -1}, {"loca", 2 * 5, 0, 4, -1}, // glyph 4 ends before it starts
+    };
+    for (const Damage& dmg : damages) {
+        std::string bent = whole;
+        size_t at = tableAt(dmg.table) + dmg.at;
+        ASSERT_GT(at, dmg.at) << dmg.table;
+        bent[at] = (char)(dmg.value >> 8);
+        bent[at + 1] = (char)dmg.value;
+        TTTableInfo c;
+        ASSERT_EQ(xltext_ReadTableInfo((const BYTE*)bent.data(), (DWORD)bent.size(), u"", &c), 0) << dmg.table;
+        EXPECT_EQ(xltext_CheckGlyphs(&c, &dmg.glyph, 1), dmg.result) << dmg.table << " glyph " << dmg.glyph;
+    }
+
     // A directory entry pointing past the file.
     std::string bad = whole;
     size_t entry = 12 + 16 * 3;
@@ -471,6 +500,28 @@ TEST_F(XlDownloadTest, BitmapHeaderAndSimulatedBold) {
     ASSERT_EQ(h.size(), 24u);
     EXPECT_EQ(h.substr(0, 14), std::string("\x00\x00\x01\x35\xFE\x00\x04\x00" "BR\x00\x00\x00\x04", 14));
     EXPECT_EQ(h.substr(18), std::string("\xFF\xFF\x00\x00\x00\x00", 6));
+
+    // A full dynamic table of a bitmap font overflows like a fixed one: the
+    // font goes and comes back with the table the new run needs.
+    XLCharAttr d = Attr("BM:dyn");
+    ASSERT_EQ(xltext_SendFontHeader(pdev(), nullptr, nullptr, 1100, XLFONTKIND_BITMAP, &d, nullptr), 0);
+    for (WORD g = 0; g < 1100; ++g) {
+        WORD code = 0;
+        BOOL exists = TRUE;
+        ASSERT_EQ(xlfont_CheckAndAddGlyphID(pdev(), g, &code, d.fontName, &exists), 0);
+    }
+    ASSERT_EQ(xltext_SendFontHeader(pdev(), nullptr, nullptr, 1, XLFONTKIND_BITMAP, &d, nullptr), 0);
+    s = TakeOps();
+    ASSERT_TRUE(s.ok) << s.error;
+    EXPECT_EQ(s.names(), rendertest::Names({"BeginFontHeader", "ReadFontHeader", "EndFontHeader", "RemoveFont",
+                                            "BeginFontHeader", "ReadFontHeader", "EndFontHeader"}));
+    EXPECT_EQ(Be16(HeaderData(s, 0), 6), 1100);
+    EXPECT_EQ(Be16(HeaderData(s, 1), 6), 1024);
+
+    // A name beyond the cache record's 94 bytes is refused, nothing written.
+    XLCharAttr l = Attr(std::string(XLFONT_NAME_MAX + 1, 'n').c_str());
+    EXPECT_EQ(xltext_SendFontHeader(pdev(), nullptr, nullptr, 1, XLFONTKIND_BITMAP, &l, nullptr), -1);
+    EXPECT_TRUE(Take().empty());
 
     // The margins by size in hundredths of a point, c = size x 7200 / dpi.
     struct Margins {
