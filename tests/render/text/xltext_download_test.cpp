@@ -7,6 +7,12 @@
 #include "devfont_models.h"
 #include "render_fixture.h"
 #include "test_fonts.h"
+#include "xl_font.h"
+#include "xl_gs.h"
+#include "xl_page.h"
+#include "xl_paint.h"
+#include "xl_path.h"
+#include "xl_stream.h"
 #include "xlfont.h"
 #include "xltext.h"
 
@@ -250,6 +256,56 @@ TEST_F(XlDownloadTest, OneHeaderAPageAndCodesInFirstUseOrder) {
     s = TakeOps();
     EXPECT_EQ(s.names(), rendertest::Names({"RemoveFont", "BeginFontHeader", "ReadFontHeader", "EndFontHeader",
                                             "BeginChar", "ReadChar", "EndChar"}));
+}
+
+// The downloaded font drawn by the independent interpreter: a box and a bar
+// of an em of 600 units (one inch), drawn at 100 dpi, stand where their
+// outlines say, and a composite stands as its components.
+TEST_F(XlDownloadTest, TheInterpreterDrawsTheDownloadedGlyphs) {
+    FONTOBJ* f = Font(u"MRL Test Sans Regular");
+    TTTableInfo t;
+    ASSERT_EQ(xltext_CreateTableInfo(pdev(), f, u"MRL Test Sans Regular", &t), 0);
+    const char header[] = ") HP-PCL XL;2;1\n";
+    ASSERT_EQ(xlputbulkdata(pdev(), sizeof header - 1, header), 0);
+    ASSERT_EQ(xl_beginsession(pdev(), 600, 600, 0, 3), 0);
+    ASSERT_EQ(xl_opendatasource(pdev(), 0, 0), 0);
+    ASSERT_EQ(xl_beginpage(pdev(), 0, 1, 2, 0, 0, 0, "", XL_PAGE_OMIT, XL_PAGE_OMIT, XL_PAGE_OMIT, XL_PAGE_OMIT),
+              0);
+    xl_initcgs(pdev());
+    ASSERT_EQ(xl_setcolorspace_simple(pdev(), 1), 0);
+    ASSERT_EQ(xl_setbrushsource_gray(pdev(), 0), 0);
+    XLCharAttr a = Attr("MRLTest");
+    // box, bar; then boxbar (a box, and a bar 300 units right and 200 down)
+    std::vector<WORD> codes = Run(f, t, a, {2, 3, 4});
+    ASSERT_EQ(xl_SetFont(pdev(), 7, (const BYTE*)"MRLTest", 600, XLTEXT_SYMSET_TRUETYPE), 0);
+    ASSERT_EQ(xl_setcursor(pdev(), 600, 1200), 0);
+    const SHORT advances[3] = {420, 300, 420}; // 700 and 500 units of the em, as text output spaces them
+    ASSERT_EQ(xl_Text(pdev(), 3, codes.data(), TRUE, advances, FALSE, nullptr), 0);
+    ASSERT_EQ(xlfont_DeleteCache(pdev()), 0); // the page ends: RemoveFont
+    ASSERT_EQ(xl_endpage(pdev(), 1), 0);
+    ASSERT_EQ(xl_closedatasource(pdev()), 0);
+    ASSERT_EQ(xl_endsession(pdev()), 0);
+    std::string job = Take();
+    Stream s = mrltest::xl::DecodeStream(job);
+    ASSERT_TRUE(s.ok) << s.error;
+
+    MRL_SKIP_WITHOUT_PCLXL_INTERPRETER();
+    mrltest::pxl::Result r = mrltest::pxl::Check(job, 100);
+    ASSERT_TRUE(r.ok) << r.output;
+    ASSERT_EQ(r.drawn.size(), 1u);
+    const mrltest::pxl::Page& p = r.drawn[0];
+    // Baseline at y 200 px; the box from x 110 to 160 and y 130 to 200 with
+    // strokes 10 px wide; the bar (70 px on) from x 200 to 210; boxbar
+    // (50 px on) with its box at 230..280 and its bar at 280..290 down to y 220.
+    struct Pixel {
+        int x, y;
+        bool dark;
+    } pixels[] = {
+        {115, 165, true}, {155, 165, true}, {135, 135, true}, {135, 195, true}, {135, 165, false},
+        {105, 165, false}, {135, 125, false}, {205, 165, true}, {195, 165, false}, {215, 165, false},
+        {235, 165, true}, {285, 215, true}, {245, 215, false}, {285, 225, false},
+    };
+    for (const Pixel& px : pixels) EXPECT_EQ(p.Dark(px.x, px.y), px.dark) << px.x << ", " << px.y;
 }
 
 TEST_F(XlDownloadTest, FixedTableOverflowsAndLongRunsGetADynamicTable) {
