@@ -575,6 +575,10 @@ BYTE* xltext_MakeSimBoldBitmap(const GLYPHBITS* glyph, const XLSimBoldMargins& m
     DWORD srcStride = (DWORD)(w + 7) / 8, stride = (DWORD)(nw + 7) / 8;
     ULONGLONG total = 10 + (ULONGLONG)stride * (ULONGLONG)nh;
     if (total > 0x7FFFFFFFull) return nullptr;
+    // Each copy walks the whole glyph: a glyph and margins so large that the
+    // copies would take minutes are refused.
+    ULONGLONG copies = 1 + 2ull * (m.left + m.right) + 2ull * (m.top + m.bottom);
+    if (copies * (ULONGLONG)w * (ULONGLONG)h > (1ull << 32)) return nullptr;
     auto* block = static_cast<BYTE*>(GlobalAlloc(GPTR, (SIZE_T)total));
     if (!block) return nullptr;
     block[0] = 0;
