@@ -1,6 +1,6 @@
 // The drawing and font calls of the function table. The path calls are
-// drawn by the graphics layer, handed the job's page start and page
-// transform, and brushes are realized there; the calls this library does not
+// drawn by the graphics layer and text by the text output, both handed the
+// job's page start and page transform, and brushes are realized there; the calls this library does not
 // draw yet check their PDEV and answer as a driver that cannot draw them
 // (FALSE, nothing written), so that the engine's table has no empty slot.
 // The font queries describe the PDEV's device fonts (render/text/devfont):
@@ -15,6 +15,7 @@
 #include "joboutput.h"
 #include "pdev.h"
 #include "pdev_util.h"
+#include "xltext.h"
 
 #include <cstring>
 
@@ -46,8 +47,10 @@ BOOL DDI_DrvStretchBlt(SURFOBJ* psoDest, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*
     return RefuseSurface(psoDest);
 }
 
-BOOL DDI_DrvTextOut(SURFOBJ* pso, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*, MIX) {
-    return RefuseSurface(pso);
+BOOL DDI_DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,
+                    BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix) {
+    return xltext_DrvTextOut(pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg, mix,
+                             &kJobCalls);
 }
 
 BOOL DDI_DrvStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
