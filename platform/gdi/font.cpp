@@ -185,8 +185,13 @@ XFORML Multiply(const XFORML& a, const XFORML& b) {
 
 // The turn of a glyph or baseline counterclockwise on a page whose y grows
 // downwards, scaled by the em's width and height.
+// Sine and cosine with the quadrants exact: a font turned by a multiple of
+// 90 degrees has a transform without the residue of pi's rounding, as a
+// driver measuring its angle from the transform expects.
+double Exact(double v) { return std::fabs(v) < 1e-12 ? 0.0 : v; }
+
 XFORML Turned(double radians, double sx, double sy) {
-    double c = std::cos(radians), s = std::sin(radians);
+    double c = Exact(std::cos(radians)), s = Exact(std::sin(radians));
     return XFORML{(FLOATL)(c * sx), (FLOATL)(-s * sx), (FLOATL)(s * sy), (FLOATL)(c * sy), 0, 0};
 }
 

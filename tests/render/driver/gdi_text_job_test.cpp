@@ -1,0 +1,299 @@
+// Text of an application, through the stand-in's GDI and engine objects into
+// the real driver, one page a call: the font, character attributes and text
+// operators that reach the stream, decoded, for device fonts, device fonts
+// chosen for a TrueType face, and the rectangles around a run.
+#include "ddm_ids.h"
+#include "mrltest_printers.h"
+#include "pjl_reader.h"
+#include "platctl.h"
+#include "render_fixture.h"
+
+#include "../../platform/font_files.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using mrltest::xl::Op;
+using Ops = std::vector<const Op*>;
+
+// The operators of each page, from BeginPage to EndPage.
+std::vector<Ops> Pages(const mrltest::xl::Stream& xl) {
+    std::vector<Ops> pages;
+    for (const Op& op : xl.ops) {
+        std::string name = op.name();
+        if (name == "BeginPage") pages.emplace_back();
+        if (!pages.empty()) pages.back().push_back(&op);
+    }
+    return pages;
+}
+
+std::vector<const Op*> All(const Ops& ops, const std::string& name) {
+    std::vector<const Op*> found;
+    for (const Op* op : ops)
+        if (name == op->name()) found.push_back(op);
+    return found;
+}
+
+const Op* First(const Ops& ops, const std::string& name) {
+    std::vector<const Op*> found = All(ops, name);
+    return found.empty() ? nullptr : found[0];
+}
+
+// The names of the page's operators from its first SetFont on.
+std::vector<std::string> From(const Ops& ops, const std::string& first) {
+    std::vector<std::string> names;
+    for (const Op* op : ops) {
+        if (names.empty() && first != op->name()) continue;
+        names.push_back(op->name());
+    }
+    return names;
+}
+
+// What a page's text must show.
+struct Want {
+    std::string fontName;         // SetFont's name, as written
+    double symbolSet;
+    std::vector<double> codes;    // TextData of the first Text
+    double angle = 0;             // the last SetCharAngle before it (0 when none)
+    std::function<void(const Ops&)> more;
+};
+
+struct Case {
+    const char* what;
+    const char16_t* face;
+    LONG em;
+    LONG escapement;
+    std::function<void(HDC)> draw;
+    Want want;
+};
+
+class GdiTextJobTest : public rendertest::PdevTest {
+protected:
+    void TearDown() override {
+        EXPECT_EQ(plat_EngLiveObjects(), 0u) << "engine objects left alive";
+        PdevTest::TearDown();
+    }
+    // The pages of one document, a case a page, checked; the job's bytes.
+    std::string Run(PDEV* model, const std::vector<Case>& cases) {
+        HDC hdc = CreateDCW(nullptr, printerName().c_str(), nullptr, &model->jobDevmode.dmPublic);
+        EXPECT_NE(hdc, nullptr) << plat_ErrorName(GetLastError());
+        if (!hdc) return {};
+        DOCINFOW doc = {sizeof(DOCINFOW), u"Text calls", nullptr, nullptr, 0};
+        EXPECT_GT(StartDocW(hdc, &doc), 0) << plat_ErrorName(GetLastError());
+        for (const Case& c : cases) {
+            EXPECT_EQ(StartPage(hdc), 1) << c.what;
+            LOGFONTW lf = {};
+            lf.lfHeight = -c.em;
+            lf.lfEscapement = lf.lfOrientation = c.escapement;
+            std::u16string(c.face).copy(reinterpret_cast<char16_t*>(lf.lfFaceName), LF_FACESIZE - 1);
+            HFONT font = CreateFontIndirectW(&lf);
+            HGDIOBJ old = SelectObject(hdc, font);
+            SetBkMode(hdc, TRANSPARENT);
+            c.draw(hdc);
+            SelectObject(hdc, old);
+            DeleteObject(font);
+            EXPECT_EQ(EndPage(hdc), 1) << c.what;
+        }
+        EXPECT_EQ(EndDoc(hdc), 1);
+        EXPECT_TRUE(DeleteDC(hdc));
+        WCHAR path[MAX_PATH] = {};
+        plat_GetLastCaptureFile(path, MAX_PATH);
+        const std::string bytes = ReadWinFile(path);
+        mrltest::pjl::Job job = mrltest::pjl::SplitJob(bytes);
+        EXPECT_TRUE(job.ok) << job.error;
+        std::vector<Ops> pages = Pages(job.xl);
+        EXPECT_EQ(pages.size(), cases.size());
+        for (size_t i = 0; i < pages.size() && i < cases.size(); ++i) Check(cases[i], pages[i]);
+        return bytes;
+    }
+    static void Check(const Case& c, const Ops& ops) {
+        SCOPED_TRACE(c.what);
+        const Op* font = First(ops, "SetFont");
+        const Op* text = First(ops, "Text");
+        ASSERT_NE(font, nullptr);
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(font->get("FontName").bytes, c.want.fontName);
+        EXPECT_EQ(font->get("SymbolSet").num(), c.want.symbolSet);
+        EXPECT_EQ(text->get("TextData").items, c.want.codes);
+        double angle = 0;
+        for (const Op* op : ops) {
+            if (op == text) break;
+            if (std::string(op->name()) == "SetCharAngle") angle = op->get("CharAngle").num();
+        }
+        EXPECT_EQ(angle, c.want.angle);
+        if (c.want.more) c.want.more(ops);
+    }
+};
+
+void Text(HDC h, int x, int y, const char16_t* s) {
+    EXPECT_TRUE(TextOutW(h, x, y, (LPCWSTR)s, (int)std::char_traits<char16_t>::length(s)))
+        << plat_ErrorName(GetLastError());
+}
+
+std::vector<double> Codes(const char16_t* s) {
+    std::vector<double> v;
+    for (; *s; ++s) v.push_back(*s);
+    return v;
+}
+
+const std::string kSans = "MRLSans         ";
+const std::string kMono = "MRLMono         ";
+const std::string kGothic = "MRLGothic-W3    ";
+
+TEST_F(GdiTextJobTest, DeviceFontRuns) {
+    PDEV* model = MakePdev(MRLTEST_MONO_MODEL);
+    ASSERT_NE(model, nullptr);
+    UsePaperSize(model, 9);
+    const std::vector<Case> cases = {
+        {"a device font: its name, symbol set and the text's code units",
+         u"MRL Sans", 100, 0,
+         [](HDC h) {
+             Text(h, 300, 300, u"Hello");
+             SelectObject(h, GetStockObject(NULL_PEN));
+             SelectObject(h, GetStockObject(BLACK_BRUSH));
+             Rectangle(h, 300, 700, 341, 741);
+         },
+         {kSans, 629, Codes(u"Hello"), 0,
+          [](const Ops& ops) {
+              const Op* text = First(ops, "Text");
+              EXPECT_TRUE(text->has("XSpacingData"));
+              EXPECT_FALSE(text->has("YSpacingData"));
+              const Op* scale = First(ops, "SetCharScale");
+              ASSERT_NE(scale, nullptr);
+              EXPECT_EQ(scale->get("CharScale").items, (std::vector<double>{1, 1}));
+              const Op* font = First(ops, "SetFont");
+              EXPECT_NEAR(font->get("CharSize").num(), 100, 1) << "the em in pixels";
+          }}},
+        {"turned by 90 degrees", u"MRL Sans", 100, 900, [](HDC h) { Text(h, 600, 1200, u"Up"); },
+         {kSans, 629, Codes(u"Up"), 90,
+          [](const Ops& ops) {
+              const Op* text = First(ops, "Text");
+              EXPECT_FALSE(text->has("XSpacingData"));
+              ASSERT_TRUE(text->has("YSpacingData")) << "the baseline runs up the page";
+              EXPECT_LT(text->get("YSpacingData").num(0), 0);
+              const Op* scale = First(ops, "SetCharScale");
+              ASSERT_NE(scale, nullptr);
+              EXPECT_GT(scale->get("CharScale").y(), 0);
+          }}},
+        {"Shift-JIS device font: the yen sign as 0x5C", u"MRL Gothic", 100, 0,
+         [](HDC h) { Text(h, 300, 300, u"A\u00A5\u65E5"); }, {kGothic, 1, {0x41, 0x5C, 0x65E5}, 0, nullptr}},
+        {"fixed pitch", u"MRL Mono", 100, 0, [](HDC h) { Text(h, 300, 300, u"iii"); },
+         {kMono, 629, Codes(u"iii"), 0,
+          [](const Ops& ops) {
+              EXPECT_EQ(First(ops, "Text")->get("XSpacingData").items, (std::vector<double>{60, 60, 0}));
+          }}},
+        {"all glyphs at one point: no spacing", u"MRL Sans", 100, 0,
+         [](HDC h) {
+             const INT dx[] = {0, 0, 0};
+             EXPECT_TRUE(ExtTextOutW(h, 300, 300, 0, nullptr, (LPCWSTR)u"abc", 3, dx));
+         },
+         {kSans, 629, Codes(u"abc"), 0,
+          [](const Ops& ops) {
+              const Op* text = First(ops, "Text");
+              EXPECT_FALSE(text->has("XSpacingData"));
+              EXPECT_FALSE(text->has("YSpacingData"));
+          }}},
+        {"opaque box first, underline after", u"MRL Sans", 100, 0,
+         [](HDC h) {
+             SetBkMode(h, OPAQUE);
+             SetBkColor(h, RGB(255, 255, 255));
+             RECT box = {250, 200, 900, 450};
+             EXPECT_TRUE(ExtTextOutW(h, 300, 300, ETO_OPAQUE, &box, (LPCWSTR)u"Box", 3, nullptr));
+         },
+         {kSans, 629, Codes(u"Box"), 0,
+          [](const Ops& ops) {
+              std::vector<std::string> names = From(ops, "Rectangle");
+              ASSERT_FALSE(names.empty()) << "the opaque box";
+              auto text = std::find(names.begin(), names.end(), "Text");
+              EXPECT_NE(text, names.end()) << "text after the box";
+              const Op* box = First(ops, "Rectangle");
+              EXPECT_EQ(box->get("BoundingBox").items, (std::vector<double>{250, 200, 900, 450}));
+          }}},
+    };
+    const std::string bytes = Run(model, cases);
+    mrltest::pxl::Result r = rendertest::ExpectRenders(bytes, (int)cases.size(), 600);
+    if (r.drawn.empty()) return;
+    // "Hello" in the cell from (300, 300), 100 pixels high: ink inside it,
+    // none beside it.
+    // "Hello" in the cell from (300, 300), 100 pixels high, and a square
+    // at (300, 700) whose place on the sheet gives the printable area's
+    // offset: the text's ink lies within its cell.
+    const mrltest::pxl::Page& page = r.drawn[0];
+    struct Box {
+        int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+        void Add(int x, int y) {
+            x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+        }
+    } text, square;
+    int gapAt = -1; // the first empty row after the text's ink
+    for (int row = 0; row < page.height; ++row) {
+        bool any = false;
+        for (int col = 0; col < page.width; ++col) {
+            if (!page.Dark(col, row)) continue;
+            any = true;
+            (gapAt < 0 ? text : square).Add(col, row);
+        }
+        if (!any && text.y1 >= 0 && gapAt < 0) gapAt = row;
+    }
+    ASSERT_GE(square.y1, 0) << "text and square apart";
+    EXPECT_EQ(square.x1 - square.x0, square.y1 - square.y0) << "the square";
+    const int dx = square.x0 - 300, dy = square.y0 - 700;
+    EXPECT_GE(text.x0 - dx, 300);
+    EXPECT_LT(text.x1 - dx, 620);
+    EXPECT_GE(text.y0 - dy, 300);
+    EXPECT_LT(text.y1 - dy, 400);
+    EXPECT_GT(text.x1 - text.x0, 150) << "five letters";
+}
+
+TEST_F(GdiTextJobTest, UnderlineAndStrikeOutAfterTheText) {
+    PDEV* model = MakePdev(MRLTEST_MONO_MODEL);
+    ASSERT_NE(model, nullptr);
+    UsePaperSize(model, 9);
+    HDC hdc = CreateDCW(nullptr, printerName().c_str(), nullptr, &model->jobDevmode.dmPublic);
+    ASSERT_NE(hdc, nullptr);
+    DOCINFOW doc = {sizeof(DOCINFOW), u"Underline", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocW(hdc, &doc), 0);
+    ASSERT_EQ(StartPage(hdc), 1);
+    LOGFONTW lf = {};
+    lf.lfHeight = -100;
+    lf.lfUnderline = lf.lfStrikeOut = TRUE;
+    std::u16string(u"MRL Sans").copy(reinterpret_cast<char16_t*>(lf.lfFaceName), LF_FACESIZE - 1);
+    HFONT font = CreateFontIndirectW(&lf);
+    HGDIOBJ old = SelectObject(hdc, font);
+    SetBkMode(hdc, TRANSPARENT);
+    Text(hdc, 300, 300, u"Lined");
+    SelectObject(hdc, old);
+    DeleteObject(font);
+    ASSERT_EQ(EndPage(hdc), 1);
+    EXPECT_EQ(EndDoc(hdc), 1);
+    EXPECT_TRUE(DeleteDC(hdc));
+    WCHAR path[MAX_PATH] = {};
+    plat_GetLastCaptureFile(path, MAX_PATH);
+    const std::string bytes = ReadWinFile(path);
+    mrltest::pjl::Job job = mrltest::pjl::SplitJob(bytes);
+    ASSERT_TRUE(job.ok) << job.error;
+    std::vector<Ops> pages = Pages(job.xl);
+    ASSERT_EQ(pages.size(), 1u);
+    std::vector<std::string> names = From(pages[0], "Text");
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Rectangle"), 2) << "underline and strike-out";
+    rendertest::ExpectRenders(bytes, 1);
+}
+
+TEST_F(GdiTextJobTest, TrueTypeFacePrintedByTheBestDeviceFont) {
+    MRL_REQUIRE_FONTS();
+    PDEV* model = MakePdev(MRLTEST_MONO_MODEL);
+    ASSERT_NE(model, nullptr);
+    UsePaperSize(model, 9);
+    SetItem(model, DDM_TTOPTION, 3);
+    SetItem(model, DDM_FONTSUBST_KIND, 0);
+    const std::vector<Case> cases = {
+        {"DejaVu Sans, in no substitution table, by the automatic choice", MRL_TEST_FACE, 100, 0,
+         [](HDC h) { Text(h, 300, 300, u"Sans"); }, {kSans, 629, Codes(u"Sans"), 0, nullptr}},
+    };
+    Run(model, cases);
+}
+
+} // namespace
