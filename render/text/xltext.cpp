@@ -163,20 +163,6 @@ BOOL DrawRun(PDEV* pdev, BRUSHOBJ* pboFore, ULONG count, GLYPHPOS* pgp, FONTOBJ*
     return TRUE;
 }
 
-// The TrueType tables of a run's face; -1 when they cannot be read.
-int ReadTables(PDEV*, FONTOBJ*, const WCHAR*, TTTableInfo*) {
-    // The download is not built yet: no face is read as TrueType.
-    return -1;
-}
-
-// The font header and the run's new glyphs, the glyph handles in glyphs[]
-// turned into character codes; 0 or -1.
-int Download(PDEV*, FONTOBJ*, STROBJ*, ULONG, GLYPHPOS*, XLFontKind*, WORD, XLCharAttr*, TTTableInfo*, WORD*,
-             const WCHAR*) {
-    // The download is not built yet: a downloaded run fails.
-    return -1;
-}
-
 BOOL BadArguments() {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -459,7 +445,7 @@ int xltext_CreateFontGS(PDEV* pdev, FONTOBJ* pfo, STROBJ* pstro, XLFontKind* kin
     }
     const WCHAR* face = FaceName(pifi);
     if (*kind == XLFONTKIND_TRUETYPE &&
-        (Vertical(face) || !tables || ReadTables(pdev, pfo, face, tables) != 0))
+        (Vertical(face) || !tables || xltext_CreateTableInfo(pdev, pfo, face, tables) != 0))
         *kind = XLFONTKIND_BITMAP;
     if (xltext_SetXLFontName(pdev, pfo, pstro, *kind, devFontIndex, pifi, attr) != 0) return -1;
     attr->subMode = attr->writingMode = Vertical(face) ? 1 : 0;
@@ -552,7 +538,14 @@ BOOL xltext_DrawGlyphs(PDEV* pdev, BRUSHOBJ* pboFore, ULONG count, GLYPHPOS* pgp
         if (xltext_CreateFontGS(pdev, pfo, pstro, &kind, index, &attr, &tables) != 0) break;
         if (kind != XLFONTKIND_DEVICE) {
             for (ULONG i = 0; i < count; ++i) glyphs[i] = (WORD)pgp[i].hg;
-            if (Download(pdev, pfo, pstro, count, pgp, &kind, index, &attr, &tables, glyphs, text) != 0) break;
+            // A face whose glyphs cannot all be read (outlines outside the
+            // file, components that never end) goes as bitmaps.
+            if (kind == XLFONTKIND_TRUETYPE && xltext_CheckGlyphs(&tables, glyphs, count) != 0) {
+                kind = XLFONTKIND_BITMAP;
+                if (xltext_CreateFontGS(pdev, pfo, pstro, &kind, index, &attr, &tables) != 0) break;
+            }
+            if (xltext_SendFontHeader(pdev, pfo, pstro, count, kind, &attr, &tables) != 0) break;
+            if (xltext_SendChar(pdev, pfo, pstro, count, pgp, kind, &attr, &tables, glyphs, text) != 0) break;
         }
         ok = xltext_Show(pdev, pfo, pstro, count, pgp, glyphs, &attr, text) == 0;
     } while (false);

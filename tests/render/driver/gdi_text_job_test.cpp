@@ -54,7 +54,7 @@ std::vector<std::string> From(const Ops& ops, const std::string& first) {
 
 // What a page's text must show.
 struct Want {
-    std::string fontName;         // SetFont's name, as written
+    std::string fontName;         // SetFont's name, as written ("*": any)
     double symbolSet;
     std::vector<double> codes;    // TextData of the first Text
     double angle = 0;             // the last SetCharAngle before it (0 when none)
@@ -115,7 +115,9 @@ protected:
         const Op* text = First(ops, "Text");
         ASSERT_NE(font, nullptr);
         ASSERT_NE(text, nullptr);
-        EXPECT_EQ(font->get("FontName").bytes, c.want.fontName);
+        if (c.want.fontName != "*") {
+            EXPECT_EQ(font->get("FontName").bytes, c.want.fontName);
+        }
         EXPECT_EQ(font->get("SymbolSet").num(), c.want.symbolSet);
         EXPECT_EQ(text->get("TextData").items, c.want.codes);
         double angle = 0;
@@ -297,3 +299,169 @@ TEST_F(GdiTextJobTest, TrueTypeFacePrintedByTheBestDeviceFont) {
 }
 
 } // namespace
+
+namespace {
+
+const Op* Last(const Ops& ops, const std::string& name, const Op* before) {
+    const Op* found = nullptr;
+    for (const Op* op : ops) {
+        if (op == before) break;
+        if (name == op->name()) found = op;
+    }
+    return found;
+}
+
+// The character attributes in force at the page's first Text: bold value,
+// shear and scale (1, 0 and 1, 1 when none was written).
+struct Attrs {
+    double bold = 0, shearX = 0, shearY = 0, scaleX = 1, scaleY = 1;
+};
+
+Attrs AttrsAtText(const Ops& ops) {
+    Attrs a;
+    const Op* text = First(ops, "Text");
+    if (const Op* op = Last(ops, "SetCharBoldValue", text)) a.bold = op->get("CharBoldValue").num();
+    if (const Op* op = Last(ops, "SetCharShear", text)) {
+        a.shearX = op->get("CharShear").x();
+        a.shearY = op->get("CharShear").y();
+    }
+    if (const Op* op = Last(ops, "SetCharScale", text)) {
+        a.scaleX = op->get("CharScale").x();
+        a.scaleY = op->get("CharScale").y();
+    }
+    return a;
+}
+
+bool StartsWith(const std::string& s, const std::string& head) { return s.compare(0, head.size(), head) == 0; }
+bool EndsWith(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// A downloaded TrueType run: the face's name with ":OL", symbol set 590, the
+// codes in order of first use, the font header and characters before it.
+Want TrueTypeRun(const std::string& name, std::vector<double> codes, std::function<void(const Ops&)> more = nullptr) {
+    return {name, 590, std::move(codes), 0, [more](const Ops& ops) {
+                EXPECT_GT(All(ops, "BeginFontHeader").size(), 0u);
+                EXPECT_GT(All(ops, "ReadChar").size(), 0u);
+                if (more) more(ops);
+            }};
+}
+
+} // namespace
+
+TEST_F(GdiTextJobTest, DownloadedTrueTypeRuns) {
+    MRL_REQUIRE_FONTS();
+    PDEV* model = MakePdev(MRLTEST_MONO_MODEL);
+    ASSERT_NE(model, nullptr);
+    UsePaperSize(model, 9);
+    auto styled = [](const char16_t* face, LONG weight, BYTE italic, const char16_t* s) {
+        return [=](HDC h) {
+            LOGFONTW lf = {};
+            lf.lfHeight = -100;
+            lf.lfWeight = weight;
+            lf.lfItalic = italic;
+            std::u16string(face).copy(reinterpret_cast<char16_t*>(lf.lfFaceName), LF_FACESIZE - 1);
+            HFONT font = CreateFontIndirectW(&lf);
+            HGDIOBJ old = SelectObject(h, font);
+            Text(h, 300, 300, s);
+            SelectObject(h, old);
+            DeleteObject(font);
+        };
+    };
+    const std::vector<Case> cases = {
+        {"a TrueType face downloaded", MRL_TEST_FACE, 100, 0,
+         [](HDC h) {
+             Text(h, 300, 300, u"Text");
+             SelectObject(h, GetStockObject(NULL_PEN));
+             SelectObject(h, GetStockObject(BLACK_BRUSH));
+             Rectangle(h, 300, 700, 341, 741);
+         },
+         TrueTypeRun("DejaVu Sans:OL", {0, 1, 2, 3},
+                     [](const Ops& ops) {
+                         Attrs a = AttrsAtText(ops);
+                         EXPECT_EQ(a.bold, 0);
+                         EXPECT_EQ(a.shearX, 0);
+                         EXPECT_EQ(a.scaleY, 1);
+                     })},
+        {"simulated italics: shear 0.3162", MRL_TEST_FACE, 100, 0, styled(MRL_TEST_FACE, 400, TRUE, u"it"),
+         TrueTypeRun("DejaVu Sans:OL", {0, 1},
+                     [](const Ops& ops) {
+                         EXPECT_FLOAT_EQ((float)AttrsAtText(ops).shearX, 0.3162f);
+                         EXPECT_EQ(AttrsAtText(ops).bold, 0);
+                     })},
+        {"simulated bold: bold value 0.015", u"DejaVu Serif", 100, 0, styled(u"DejaVu Serif", 700, FALSE, u"bd"),
+         TrueTypeRun("DejaVu Serif:OL", {0, 1},
+                     [](const Ops& ops) {
+                         EXPECT_FLOAT_EQ((float)AttrsAtText(ops).bold, 0.015f);
+                         EXPECT_EQ(AttrsAtText(ops).shearX, 0);
+                     })},
+        {"a face of its own bold", MRL_TEST_FACE, 100, 0, styled(MRL_TEST_FACE, 700, FALSE, u"B"),
+         TrueTypeRun("DejaVu Sans Bold:OL:B", {0}, [](const Ops& ops) { EXPECT_EQ(AttrsAtText(ops).bold, 0); })},
+    };
+    const std::string bytes = Run(model, cases);
+    mrltest::pxl::Result r = rendertest::ExpectRenders(bytes, (int)cases.size(), 300);
+    if (r.drawn.empty()) return;
+    // At 300 dpi: "Text" in the cell from (150, 150), 50 pixels high, and the
+    // square at (150, 350) that gives the printable area's offset.
+    const mrltest::pxl::Page& page = r.drawn[0];
+    int tx0 = 1 << 30, ty0 = 1 << 30, tx1 = -1, ty1 = -1, sx0 = 1 << 30, sy0 = 1 << 30;
+    for (int row = 0; row < page.height; ++row)
+        for (int col = 0; col < page.width; ++col) {
+            if (!page.Dark(col, row)) continue;
+            if (row < 300) {
+                tx0 = std::min(tx0, col), ty0 = std::min(ty0, row), tx1 = std::max(tx1, col), ty1 = std::max(ty1, row);
+            } else {
+                sx0 = std::min(sx0, col), sy0 = std::min(sy0, row);
+            }
+        }
+    ASSERT_GE(tx1, 0) << "the text's ink";
+    const int dx = sx0 - 150, dy = sy0 - 350;
+    EXPECT_GE(tx0 - dx, 150);
+    EXPECT_LT(tx1 - dx, 300);
+    EXPECT_GE(ty0 - dy, 150);
+    EXPECT_LT(ty1 - dy, 200);
+}
+
+TEST_F(GdiTextJobTest, TrueTypeAsBitmapsAndSubstitutesThatLackACharacter) {
+    MRL_REQUIRE_FONTS();
+    struct Setting {
+        const char* what;
+        std::vector<std::pair<WORD, DWORD_PTR>> items;
+        std::vector<Case> cases;
+    };
+    const auto bitmapRun = [](const Ops& ops) {
+        Attrs a = AttrsAtText(ops);
+        EXPECT_EQ(a.scaleX, 1);
+        EXPECT_EQ(a.shearX, 0);
+        EXPECT_EQ(a.bold, 0);
+        EXPECT_TRUE(EndsWith(First(ops, "SetFont")->get("FontName").bytes, ":BM"));
+    };
+    const Setting settings[] = {
+        {"TrueType as bitmaps",
+         {{DDM_TT_AS_BITMAP, 1}},
+         {{"a bitmap font", MRL_TEST_FACE, 100, 0, [](HDC h) { Text(h, 300, 300, u"Bm"); },
+           {"", 309, {0, 1}, 0,
+            [bitmapRun](const Ops& ops) {
+                bitmapRun(ops);
+                EXPECT_TRUE(StartsWith(First(ops, "SetFont")->get("FontName").bytes, "DejaVu Sans:"));
+            }}},
+          {"turned by 90 degrees: the bitmaps carry the angle", MRL_TEST_FACE, 100, 900,
+           [](HDC h) { Text(h, 600, 1200, u"Bm"); }, {"", 309, {0, 1}, 0, bitmapRun}}}},
+        {"device fonts for TrueType, a character the device font lacks",
+         {{DDM_TTOPTION, 3}, {DDM_FONTSUBST_KIND, 0}},
+         {{"Cyrillic in the substituted Sans: downloaded", MRL_TEST_FACE, 100, 0,
+           [](HDC h) { Text(h, 300, 300, u"A\u0416"); }, TrueTypeRun("DejaVu Sans:OL", {0, 1})}}},
+    };
+    for (const Setting& s : settings) {
+        SCOPED_TRACE(s.what);
+        PDEV* model = MakePdev(MRLTEST_MONO_MODEL);
+        ASSERT_NE(model, nullptr);
+        UsePaperSize(model, 9);
+        for (const auto& item : s.items) SetItem(model, item.first, item.second);
+        std::vector<Case> cases = s.cases;
+        // The bitmap names hold the run's size and scales: checked by their ends.
+        for (Case& c : cases)
+            if (c.want.fontName.empty()) c.want.fontName = "*";
+        Run(model, cases);
+    }
+}
