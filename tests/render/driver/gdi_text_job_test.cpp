@@ -1,18 +1,23 @@
 // Text of an application, through the stand-in's GDI and engine objects into
 // the real driver, one page a call: the font, character attributes and text
 // operators that reach the stream, decoded, for device fonts, device fonts
-// chosen for a TrueType face, and the rectangles around a run.
+// chosen for a TrueType face, downloaded TrueType and bitmap fonts, and the
+// rectangles around a run; the jobs drawn by the interpreter.
 #include "ddm_ids.h"
 #include "mrltest_printers.h"
 #include "pjl_reader.h"
 #include "platctl.h"
 #include "render_fixture.h"
+#include "test_fonts.h"
 
 #include "../../platform/font_files.h"
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -464,4 +469,53 @@ TEST_F(GdiTextJobTest, TrueTypeAsBitmapsAndSubstitutesThatLackACharacter) {
             if (c.want.fontName.empty()) c.want.fontName = "*";
         Run(model, cases);
     }
+}
+
+// The test face with the outline of its bar ("I", glyph 3) reaching past
+// the end of 'glyf': the engine draws it as an empty glyph, the download
+// cannot read it, so the run goes as a bitmap font; the box ("A") is sound.
+std::string FaceWithBarPastGlyf(const std::string& file) {
+    auto u16 = [&](size_t at) { return (size_t)((BYTE)file[at] << 8 | (BYTE)file[at + 1]); };
+    auto u32 = [&](size_t at) { return u16(at) << 16 | u16(at + 2); };
+    std::string out = file;
+    const size_t tables = u16(4);
+    for (size_t i = 0; i < tables && 12 + 16 * (i + 1) <= file.size(); ++i) {
+        const size_t entry = 12 + 16 * i;
+        if (file.compare(entry, 4, "loca") != 0) continue;
+        const size_t loca = u32(entry + 8);
+        out[loca + 8] = out[loca + 9] = (char)0xFF; // short offsets: glyph 3 ends at 131,070
+        return out;
+    }
+    return {};
+}
+
+TEST_F(GdiTextJobTest, AGlyphTheDownloadCannotReadGoesAsBitmaps) {
+    MRL_SKIP_WITHOUT_TEST_FONTS();
+    const std::string patched = FaceWithBarPastGlyf(mrltest::fonts::Read("mrltest.ttf"));
+    ASSERT_FALSE(patched.empty());
+    const std::string dir = Root() + "/damaged-fonts";
+    mkdir(dir.c_str(), 0777);
+    {
+        FILE* f = fopen((dir + "/mrltest.ttf").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fwrite(patched.data(), 1, patched.size(), f);
+        fclose(f);
+    }
+    ASSERT_EQ(plat_InstallFonts(dir.c_str()), 1u);
+    PDEV* model = MakePdev(MRLTEST_MONO_MODEL);
+    ASSERT_NE(model, nullptr);
+    UsePaperSize(model, 9);
+    const std::vector<Case> cases = {
+        {"the bar past the outlines", u"MRL Test Sans", 100, 0, [](HDC h) { Text(h, 300, 300, u"I"); },
+         {"*", 309, {0}, 0,
+          [](const Ops& ops) {
+              const std::string name = First(ops, "SetFont")->get("FontName").bytes;
+              EXPECT_TRUE(StartsWith(name, "MRL Test Sans")) << name;
+              EXPECT_TRUE(EndsWith(name, ":BM")) << name;
+          }}},
+        {"a sound glyph of the face", u"MRL Test Sans", 100, 0, [](HDC h) { Text(h, 300, 300, u"A"); },
+         TrueTypeRun("MRL Test Sans Regular:OL", {0})},
+    };
+    const std::string bytes = Run(model, cases);
+    rendertest::ExpectRenders(bytes, (int)cases.size());
 }
