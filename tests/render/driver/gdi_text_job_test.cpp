@@ -456,6 +456,23 @@ TEST_F(GdiTextJobTest, TrueTypeAsBitmapsAndSubstitutesThatLackACharacter) {
          {{DDM_TTOPTION, 3}, {DDM_FONTSUBST_KIND, 0}},
          {{"Cyrillic in the substituted Sans: downloaded", MRL_TEST_FACE, 100, 0,
            [](HDC h) { Text(h, 300, 300, u"A\u0416"); }, TrueTypeRun("DejaVu Sans:OL", {0, 1})}}},
+        {"device fonts for TrueType from the substitution table only",
+         {{DDM_TTOPTION, 3}, {DDM_FONTSUBST_KIND, 2}},
+         {{"a face the table does not pair: downloaded", MRL_TEST_FACE, 100, 0,
+           [](HDC h) { Text(h, 300, 300, u"Sans"); }, TrueTypeRun("DejaVu Sans:OL", {0, 1, 2, 3})}}},
+        {"a vertical face", {},
+         {{"@DejaVu Sans: a bitmap font written vertically", u"@DejaVu Sans", 100, 0,
+           [](HDC h) { Text(h, 300, 300, u"V"); },
+           {"", 309, {0}, 0,
+            [](const Ops& ops) {
+                EXPECT_TRUE(StartsWith(First(ops, "SetFont")->get("FontName").bytes, "@DejaVu Sans:"));
+                const Op* sub = First(ops, "SetCharSubMode");
+                const Op* mode = First(ops, "SetCharAttributes");
+                ASSERT_NE(sub, nullptr);
+                ASSERT_NE(mode, nullptr);
+                EXPECT_EQ(sub->get("CharSubModeArray").items, std::vector<double>{1});
+                EXPECT_EQ(mode->get("WritingMode").num(), 1);
+            }}}}},
     };
     for (const Setting& s : settings) {
         SCOPED_TRACE(s.what);

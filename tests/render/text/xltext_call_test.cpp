@@ -4,6 +4,7 @@
 // and the calls refused.
 #include "devfont.h"
 #include "graphics/path_fixture.h"
+#include "xl_gs.h"
 #include "xltext.h"
 
 #include <cstring>
@@ -168,6 +169,60 @@ TEST_F(XlTextCallTest, RefusedCalls) {
     string_.pwszOrg = text_;
     string_.cGlyphs = 0;
     EXPECT_TRUE(TextOut()) << "an empty string";
+}
+
+} // namespace
+
+namespace {
+
+// The character attributes a device-font run is written with, by the font
+// object's transform (50 pixels an em, device y down).
+TEST_F(XlTextCallTest, AttributesFromTheFontTransform) {
+    struct Case {
+        const char* what;
+        XFORML xform;
+        double angle, size, scaleX, scaleY; // size -1: size and scales not checked
+        bool sheared;
+    };
+    const Case cases[] = {
+        {"upright", {0.05f, 0, 0, 0.05f, 0, 0}, 0, 50, 1, 1, false},
+        {"turned by 90 degrees", {0, -0.05f, 0.05f, 0, 0, 0}, 90, 50, 1, 1, false},
+        {"mirrored (d = 270): scale y -1 after normalising", {0.05f, 0, 0, -0.05f, 0, 0}, 0, 50, 1, -1, false},
+        {"twice as wide", {0.1f, 0, 0, 0.05f, 0, 0}, 0, 50, 2, 1, false},
+        {"sheared", {0.05f, 0, -0.015f, 0.05f, 0, 0}, 0, -1, 1, -1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        plat_EngDeleteFontObj(font_);
+        font_ = plat_EngCreateDeviceFontObj(1, &face_.ifi, &c.xform);
+        ASSERT_NE(font_, nullptr);
+        xl_initfontcgs(pdev_);
+        ASSERT_TRUE(TextOut());
+        mrltest::xl::Stream xl = TakeOps();
+        const mrltest::xl::Op *scale = nullptr, *font = nullptr, *angle = nullptr, *shear = nullptr;
+        for (const mrltest::xl::Op& op : xl.ops) {
+            const std::string name = op.name();
+            if (name == "SetCharScale") scale = &op;
+            if (name == "SetFont") font = &op;
+            if (name == "SetCharAngle") angle = &op;
+            if (name == "SetCharShear") shear = &op;
+        }
+        ASSERT_NE(scale, nullptr);
+        ASSERT_NE(font, nullptr);
+        const double angleSent = angle ? angle->get("CharAngle").num() : 0;
+        EXPECT_EQ(angleSent, c.angle);
+        if (c.size > 0) {
+            EXPECT_FLOAT_EQ((float)font->get("CharSize").num(), (float)c.size);
+            EXPECT_FLOAT_EQ((float)scale->get("CharScale").x(), (float)c.scaleX);
+            EXPECT_EQ(scale->get("CharScale").y(), c.scaleY);
+        }
+        const double shearX = shear ? shear->get("CharShear").x() : 0;
+        if (c.sheared) {
+            EXPECT_NEAR(shearX, 0.3, 0.02) << "the y axis leans by 0.015 of 0.05";
+        } else {
+            EXPECT_EQ(shearX, 0);
+        }
+    }
 }
 
 } // namespace
