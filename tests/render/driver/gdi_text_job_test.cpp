@@ -255,6 +255,30 @@ TEST_F(GdiTextJobTest, DeviceFontRuns) {
     EXPECT_GT(text.x1 - text.x0, 150) << "five letters";
 }
 
+// The colour model's device fonts, the double-byte one among them, in red.
+TEST_F(GdiTextJobTest, ColourModelDeviceFonts) {
+    PDEV* model = MakePdev(MRLTEST_COLOR_MODEL);
+    ASSERT_NE(model, nullptr);
+    UsePaperSize(model, 9);
+    const auto red = [](const char16_t* s) {
+        return [s](HDC h) {
+            SetTextColor(h, RGB(255, 0, 0));
+            Text(h, 300, 300, s);
+        };
+    };
+    const std::vector<Case> cases = {
+        {"MRL Serif", u"MRL Serif", 100, 0, red(u"Serif"), {"MRLSerif        ", 629, Codes(u"Serif"), 0, nullptr}},
+        {"MRL Gothic", u"MRL Gothic", 100, 0, red(u"\u65E5\u672C"),
+         {kGothic, 1, {0x65E5, 0x672C}, 0,
+          [](const Ops& ops) {
+              const Op* colour = First(ops, "SetBrushSource");
+              ASSERT_NE(colour, nullptr);
+              EXPECT_TRUE(colour->has("RGBColor")) << "the text's colour";
+          }}},
+    };
+    rendertest::ExpectRenders(Run(model, cases), (int)cases.size());
+}
+
 TEST_F(GdiTextJobTest, UnderlineAndStrikeOutAfterTheText) {
     PDEV* model = MakePdev(MRLTEST_MONO_MODEL);
     ASSERT_NE(model, nullptr);
