@@ -63,6 +63,7 @@ constexpr BYTE kSymbolCharSet = 2;
 constexpr int kTrueTypeSuffixMax = 7;
 constexpr int kBitmapSuffixMax = 1 + 8 + 1 + 4 + 1 + 8 + 1 + 8 + 1 + 8 + 3 + 2 + 2;
 static_assert(kBitmapSuffixMax < XLTEXT_FONTNAME_MAX, "the bitmap name leaves room for a face");
+static_assert(kTrueTypeSuffixMax <= kBitmapSuffixMax, "one suffix buffer holds either form");
 
 DWORD Bits(FLOAT value) {
     DWORD bits;
