@@ -324,7 +324,7 @@ TEST_F(GdiTextJobTest, TrueTypeFacePrintedByTheBestDeviceFont) {
         {"DejaVu Sans, in no substitution table, by the automatic choice", MRL_TEST_FACE, 100, 0,
          [](HDC h) { Text(h, 300, 300, u"Sans"); }, {kSans, 629, Codes(u"Sans"), 0, nullptr}},
     };
-    Run(model, cases);
+    rendertest::ExpectRenders(Run(model, cases), (int)cases.size());
 }
 
 } // namespace
@@ -508,7 +508,7 @@ TEST_F(GdiTextJobTest, TrueTypeAsBitmapsAndSubstitutesThatLackACharacter) {
         // The bitmap names hold the run's size and scales: checked by their ends.
         for (Case& c : cases)
             if (c.want.fontName.empty()) c.want.fontName = "*";
-        Run(model, cases);
+        rendertest::ExpectRenders(Run(model, cases), (int)cases.size());
     }
 }
 
