@@ -8,9 +8,7 @@
 // spaces, DrvRealizeBrush once per brush at every depth, PatBlt, path
 // brackets, and the refusals. No engine object or memory outlives the
 // contexts.
-#include "gdifix.h"
-#include "mrltest.h"
-#include "mrltest_printers.h"
+#include "gdifix_test.h"
 
 #include <cmath>
 #include <cstring>
@@ -27,62 +25,20 @@ namespace {
     EXPECT_EQ(GetLastError(), (DWORD)(expected))                                                        \
         << "expected " << plat_ErrorName(expected) << ", got " << plat_ErrorName(GetLastError())
 
-using Log = std::vector<std::string>;
-
 const char16_t kPrinter[] = u"GDI Drawing Printer";
 constexpr FLONG kHooks = 0x24EB; // the renderer's: no DrvLineTo, no DrvPaint
 
 // A context on the fixture driver, inside a page, whose drawing entries log.
-class DrawTest : public RootTest {
+class DrawTest : public FixtureDriverTest {
 protected:
     void SetUp() override {
         RootTest::SetUp();
-        ASSERT_EQ(plat_EngLiveObjects(), 0u);
-        TestPrinter p;
-        p.name = kPrinter;
-        p.port = u"C:\\draw.prn";
-        p.driverPath = u"gdifixdrv.dll";
-        p.configFile = u"gdifixui.dll";
-        p.files = {MRL_FIXTURE_DIR "/gdifixdrv.so", MRL_FIXTURE_DIR "/gdifixui.so"};
-        HANDLE printer = InstallTestPrinter(p);
-        ASSERT_NE(printer, nullptr);
-        ClosePrinter(printer);
-        control_.log = [](void* context, const char* line) { static_cast<Log*>(context)->push_back(line); };
-        control_.logContext = &log_;
-        for (int& answer : control_.answers) answer = DOCUMENTEVENT_SUCCESS;
         control_.drawing = TRUE;
         control_.hooks = kHooks;
-        for (const char16_t* name : {u"gdifixui.dll", u"gdifixdrv.dll"}) {
-            HMODULE module = LoadLibraryW(name);
-            ASSERT_NE(module, nullptr) << plat_ErrorName(GetLastError());
-            modules_.push_back(module);
-            auto control = reinterpret_cast<GDIFIX_CONTROL_FN>(GetProcAddress(module, "gdifix_Control"));
-            ASSERT_NE(control, nullptr);
-            control(&control_);
-        }
-    }
-    void TearDown() override {
-        if (hdc_) {
-            EXPECT_TRUE(DeleteDC(hdc_));
-        }
-        for (HGDIOBJ o : objects_) EXPECT_TRUE(DeleteObject(o));
-        for (HMODULE m : modules_) FreeLibrary(m);
-        EXPECT_EQ(plat_EngLiveObjects(), 0u) << "engine objects left alive";
-        EXPECT_EQ(plat_EngGetMemBlockCount(), 0u) << "engine memory left allocated";
-        RootTest::TearDown();
+        InstallFixturePrinter(kPrinter, u"C:\\draw.prn");
     }
     // The context, in a document, inside a page (unless told otherwise).
-    HDC Page(bool startPage = true) {
-        hdc_ = CreateDCW(u"WINSPOOL", kPrinter, nullptr, nullptr);
-        EXPECT_NE(hdc_, nullptr) << plat_ErrorName(GetLastError());
-        DOCINFOW doc = {sizeof(DOCINFOW), u"drawing", nullptr, nullptr, 0};
-        EXPECT_GT(StartDocW(hdc_, &doc), 0);
-        if (startPage) {
-            EXPECT_GT(StartPage(hdc_), 0);
-        }
-        log_.clear();
-        return hdc_;
-    }
+    HDC Page(bool startPage = true) { return OpenPage(kPrinter, u"drawing", startPage); }
     // An object deleted at the end of the test.
     template <typename H>
     H Keep(H h) {
@@ -109,12 +65,6 @@ protected:
         EXPECT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
         return lines.empty() ? std::string() : lines.front();
     }
-
-    GdiFixControl control_ = {};
-    Log log_;
-    std::vector<HMODULE> modules_;
-    std::vector<HGDIOBJ> objects_;
-    HDC hdc_ = nullptr;
 };
 
 // The value of " key=" in a logged line, up to the next space.

@@ -3,9 +3,7 @@
 // driver libraries see (a fixture user-interface library and rendering
 // library log every call, gdifix.h); refusals of the document events. The
 // sample printers' real libraries print through it in the driver's tests.
-#include "gdifix.h"
-#include "mrltest.h"
-#include "mrltest_printers.h"
+#include "gdifix_test.h"
 
 #include <cstring>
 #include <regex>
@@ -19,8 +17,6 @@ namespace {
 #define EXPECT_ERROR(expected)                                                                          \
     EXPECT_EQ(GetLastError(), (DWORD)(expected))                                                        \
         << "expected " << plat_ErrorName(expected) << ", got " << plat_ErrorName(GetLastError())
-
-using Log = std::vector<std::string>;
 
 // ---------------------------------------------------------------- escape device contexts
 
@@ -79,36 +75,11 @@ const char16_t kFixturePrinter[] = u"GDI Fixture Printer";
 
 // A printer whose driver is the two fixture libraries, which the test keeps
 // loaded and steers; every call they see lands in log_.
-class GdiTest : public RootTest {
+class GdiTest : public FixtureDriverTest {
 protected:
     void SetUp() override {
         RootTest::SetUp();
-        ASSERT_EQ(plat_EngLiveObjects(), 0u);
-        TestPrinter p;
-        p.name = kFixturePrinter;
-        p.port = u"C:\\gdi.prn";
-        p.driverPath = u"gdifixdrv.dll";
-        p.configFile = u"gdifixui.dll";
-        p.files = {MRL_FIXTURE_DIR "/gdifixdrv.so", MRL_FIXTURE_DIR "/gdifixui.so"};
-        HANDLE printer = InstallTestPrinter(p);
-        ASSERT_NE(printer, nullptr);
-        ClosePrinter(printer);
-        control_.log = [](void* context, const char* line) { static_cast<Log*>(context)->push_back(line); };
-        control_.logContext = &log_;
-        for (int& answer : control_.answers) answer = DOCUMENTEVENT_SUCCESS;
-        for (const char16_t* name : {u"gdifixui.dll", u"gdifixdrv.dll"}) {
-            HMODULE module = LoadLibraryW(name);
-            ASSERT_NE(module, nullptr) << plat_ErrorName(GetLastError());
-            modules_.push_back(module);
-            auto control = reinterpret_cast<GDIFIX_CONTROL_FN>(GetProcAddress(module, "gdifix_Control"));
-            ASSERT_NE(control, nullptr);
-            control(&control_);
-        }
-    }
-    void TearDown() override {
-        for (HMODULE m : modules_) FreeLibrary(m);
-        EXPECT_EQ(plat_EngLiveObjects(), 0u) << "engine objects left alive";
-        RootTest::TearDown();
+        InstallFixturePrinter(kFixturePrinter, u"C:\\gdi.prn");
     }
     HDC Create(const DEVMODEW* dm = nullptr) {
         SetLastError(kPoison);
@@ -133,10 +104,6 @@ protected:
         plat_GetLastCaptureFile(path, MAX_PATH);
         return WinFileExists(path) ? ReadWinFile(path) : std::string("(dropped)");
     }
-
-    GdiFixControl control_ = {};
-    Log log_;
-    std::vector<HMODULE> modules_;
 };
 
 DEVMODEW Devmode(short copies) {

@@ -9,9 +9,7 @@
 // opaque and clipped text; refusals. No engine object or memory outlives
 // the contexts.
 #include "font_files.h"
-#include "gdifix.h"
-#include "mrltest.h"
-#include "mrltest_printers.h"
+#include "gdifix_test.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -34,8 +32,6 @@ namespace {
 #define EXPECT_ERROR(expected)                                                                          \
     EXPECT_EQ(GetLastError(), (DWORD)(expected))                                                        \
         << "expected " << plat_ErrorName(expected) << ", got " << plat_ErrorName(GetLastError())
-
-using Log = std::vector<std::string>;
 
 const char16_t kPrinter[] = u"GDI Text Printer";
 constexpr FLONG kHooks = 0x24EB; // the renderer's: DrvTextOut among them
@@ -130,57 +126,17 @@ LOGFONTW Font(const char16_t* face, LONG height, LONG escapement = 0, LONG weigh
 }
 
 // A context on the fixture driver, inside a page, whose text entry logs.
-class TextTest : public RootTest {
+class TextTest : public FixtureDriverTest {
 protected:
     void SetUp() override {
         RootTest::SetUp();
-        ASSERT_EQ(plat_EngLiveObjects(), 0u);
-        TestPrinter p;
-        p.name = kPrinter;
-        p.port = u"C:\\text.prn";
-        p.driverPath = u"gdifixdrv.dll";
-        p.configFile = u"gdifixui.dll";
-        p.files = {MRL_FIXTURE_DIR "/gdifixdrv.so", MRL_FIXTURE_DIR "/gdifixui.so"};
-        HANDLE printer = InstallTestPrinter(p);
-        ASSERT_NE(printer, nullptr);
-        ClosePrinter(printer);
-        control_.log = [](void* context, const char* line) { static_cast<Log*>(context)->push_back(line); };
-        control_.logContext = &log_;
-        for (int& answer : control_.answers) answer = DOCUMENTEVENT_SUCCESS;
         control_.drawing = TRUE;
         control_.hooks = kHooks;
         control_.glyphMode = FO_GLYPHBITS;
         control_.deviceFonts = 2;
-        for (const char16_t* name : {u"gdifixui.dll", u"gdifixdrv.dll"}) {
-            HMODULE module = LoadLibraryW(name);
-            ASSERT_NE(module, nullptr) << plat_ErrorName(GetLastError());
-            modules_.push_back(module);
-            auto control = reinterpret_cast<GDIFIX_CONTROL_FN>(GetProcAddress(module, "gdifix_Control"));
-            ASSERT_NE(control, nullptr);
-            control(&control_);
-        }
+        InstallFixturePrinter(kPrinter, u"C:\\text.prn");
     }
-    void TearDown() override {
-        if (hdc_) {
-            EXPECT_TRUE(DeleteDC(hdc_));
-        }
-        for (HGDIOBJ o : objects_) EXPECT_TRUE(DeleteObject(o));
-        for (HMODULE m : modules_) FreeLibrary(m);
-        EXPECT_EQ(plat_EngLiveObjects(), 0u) << "engine objects left alive";
-        EXPECT_EQ(plat_EngGetMemBlockCount(), 0u) << "engine memory left allocated";
-        RootTest::TearDown();
-    }
-    HDC Page(bool startPage = true) {
-        hdc_ = CreateDCW(u"WINSPOOL", kPrinter, nullptr, nullptr);
-        EXPECT_NE(hdc_, nullptr) << plat_ErrorName(GetLastError());
-        DOCINFOW doc = {sizeof(DOCINFOW), u"text", nullptr, nullptr, 0};
-        EXPECT_GT(StartDocW(hdc_, &doc), 0);
-        if (startPage) {
-            EXPECT_GT(StartPage(hdc_), 0);
-        }
-        log_.clear();
-        return hdc_;
-    }
+    HDC Page(bool startPage = true) { return OpenPage(kPrinter, u"text", startPage); }
     // Selects a new font, deleted at the end of the test.
     void Select(const LOGFONTW& lf) {
         HFONT font = CreateFontIndirectW(&lf);
@@ -209,12 +165,6 @@ protected:
         EXPECT_GT(plat_HostPathOf(win.c_str(), host, sizeof host), 0u);
         return host;
     }
-
-    GdiFixControl control_ = {};
-    Log log_;
-    std::vector<HMODULE> modules_;
-    std::vector<HGDIOBJ> objects_;
-    HDC hdc_ = nullptr;
 };
 
 // Glyphs stand where FreeType's hinted advances put them, on the baseline
