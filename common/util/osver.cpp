@@ -37,18 +37,22 @@ int osVer_IsAvaliableICM(DWORD* value) {
     return 1;
 }
 
+int osVer_CheckWindowsXPorLater(void) {
+    OSVERSIONINFOEXW want = {};
+    want.dwOSVersionInfoSize = sizeof want;
+    want.dwMajorVersion = 5;
+    want.dwMinorVersion = 1;
+    ULONGLONG mask = 0;
+    VER_SET_CONDITION(mask, VER_MAJORVERSION, VER_GREATER_EQUAL);
+    VER_SET_CONDITION(mask, VER_MINORVERSION, VER_GREATER_EQUAL);
+    return VerifyVersionInfoW(&want, VER_MAJORVERSION | VER_MINORVERSION, mask) ? 1 : 0;
+}
+
 int osVer_IsWindowsXPorLater(void) {
     static std::atomic<int> cached{-1};
     int answer = cached.load();
     if (answer < 0) {
-        OSVERSIONINFOEXW want = {};
-        want.dwOSVersionInfoSize = sizeof want;
-        want.dwMajorVersion = 5;
-        want.dwMinorVersion = 1;
-        ULONGLONG mask = 0;
-        VER_SET_CONDITION(mask, VER_MAJORVERSION, VER_GREATER_EQUAL);
-        VER_SET_CONDITION(mask, VER_MINORVERSION, VER_GREATER_EQUAL);
-        answer = VerifyVersionInfoW(&want, VER_MAJORVERSION | VER_MINORVERSION, mask) ? 1 : 0;
+        answer = osVer_CheckWindowsXPorLater();
         cached.store(answer);
     }
     return answer;

@@ -17,5 +17,7 @@ int osVer_GetOS(WORD* code);
 // 0 on systems without image colour management (codes 256, 257, 512, 513);
 // otherwise *value = 512 and 1; -1 on failure.
 int osVer_IsAvaliableICM(DWORD* value);
-// 1 on Windows XP (5.1) or later; the answer is cached.
+// 1 on Windows XP (5.1) or later, asked of the system at each call.
+int osVer_CheckWindowsXPorLater(void);
+// The same, asked once and cached.
 int osVer_IsWindowsXPorLater(void);

@@ -6,6 +6,8 @@
 #include "xltext.h"
 
 #include "ddd_api.h"
+#include "ddm_ids.h"
+#include "osver.h"
 #include "pdev.h"
 #include "pdev_util.h"
 #include "xl_font.h"
@@ -453,7 +455,10 @@ int xltext_SendFontHeader_BM(PDEV* pdev, const char* name, WORD capacity) {
     if (!pdev || !name) return -1;
     BYTE block[XLTEXT_FONTHEADER_BYTES + XLTEXT_BRSEGMENT_BYTES + XLTEXT_NULLSEGMENT_BYTES] = {};
     DWORD at = xltext_Create_XLFontHeader(block, XLTEXT_SYMSET_BITMAP, 254, capacity);
-    at += xltext_Create_BRSegment(block + at, (WORD)DDMS_GetShort(pdev, 20), (WORD)DDMS_GetShort(pdev, 21));
+    // A vertical resolution of 0 means the horizontal one.
+    const WORD xres = (WORD)DDMS_GetShort(pdev, DDM_PRINTQUALITY);
+    const WORD yres = (WORD)DDMS_GetShort(pdev, DDM_YRESOLUTION);
+    at += xltext_Create_BRSegment(block + at, xres, yres ? yres : xres);
     at += xltext_Create_NULLSegment(block + at);
     DWORD length = (DWORD)strlen(name);
     if (xl_BeginFontHeader(pdev, length, (const BYTE*)name) != 0 || xl_ReadFontHeader(pdev, at, block) != 0 ||
@@ -623,16 +628,9 @@ int xltext_SendChar_BM(PDEV* pdev, FONTOBJ* pfo, HGLYPH glyph, const GLYPHDEF* p
     if (w < 0 || h < 0 || w > 0xFFFF || h > 0xFFFF) return -1;
     XLSimBoldMargins margins = {0, 0, 0, 0};
     if (pfo && (pfo->flFontType & FO_SIM_BOLD)) {
-        OSVERSIONINFOEXW want = {};
-        want.dwOSVersionInfoSize = sizeof want;
-        want.dwMajorVersion = 5;
-        want.dwMinorVersion = 1;
-        ULONGLONG mask = 0;
-        VER_SET_CONDITION(mask, VER_MAJORVERSION, VER_GREATER_EQUAL);
-        VER_SET_CONDITION(mask, VER_MINORVERSION, VER_GREATER_EQUAL);
         // Later systems embolden the glyph images themselves.
-        if (!VerifyVersionInfoW(&want, VER_MAJORVERSION | VER_MINORVERSION, mask))
-            margins = xltext_CalcSimBoldBitmap(attr->charSize, DDMS_GetShort(pdev, 20));
+        if (!osVer_CheckWindowsXPorLater())
+            margins = xltext_CalcSimBoldBitmap(attr->charSize, DDMS_GetShort(pdev, DDM_PRINTQUALITY));
     }
     DWORD total = 0;
     BYTE* block = xltext_MakeSimBoldBitmap(bits, margins, &total);
