@@ -464,6 +464,16 @@ TEST_F(GdiTextJobTest, TrueTypeAsBitmapsAndSubstitutesThatLackACharacter) {
         EXPECT_EQ(a.shearX, 0);
         EXPECT_EQ(a.bold, 0);
         EXPECT_TRUE(EndsWith(First(ops, "SetFont")->get("FontName").bytes, ":BM"));
+        // The bitmaps' resolution in both directions, the vertical one the
+        // horizontal where the settings leave it 0.
+        const Op* header = First(ops, "ReadFontHeader");
+        ASSERT_NE(header, nullptr);
+        const std::string& d = header->data;
+        ASSERT_EQ(d.size(), 24u);
+        const auto be16 = [&d](size_t at) { return (BYTE)d[at] << 8 | (BYTE)d[at + 1]; };
+        EXPECT_EQ(d.substr(8, 2), "BR");
+        EXPECT_EQ(be16(14), 600);
+        EXPECT_EQ(be16(16), 600);
     };
     const Setting settings[] = {
         {"TrueType as bitmaps",
