@@ -250,6 +250,18 @@ HDC FailCreation(DcRecord& dc) {
     return nullptr;
 }
 
+// A new context record of `kind`; NULL with ERROR_NOT_ENOUGH_MEMORY.
+std::shared_ptr<DcRecord> NewDc(DcKind kind) {
+    try {
+        std::shared_ptr<DcRecord> dc = std::make_shared<DcRecord>();
+        dc->kind = kind;
+        return dc;
+    } catch (const std::bad_alloc&) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+}
+
 } // namespace
 
 HDC AddDc(std::shared_ptr<DcRecord> record) {
@@ -322,9 +334,9 @@ WINBASEAPI HDC WINAPI CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR 
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    std::shared_ptr<DcRecord> dc;
+    std::shared_ptr<DcRecord> dc = NewDc(DcKind::Printer);
+    if (!dc) return nullptr;
     try {
-        dc = std::make_shared<DcRecord>();
         dc->device = pwszDevice;
     } catch (const std::bad_alloc&) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -495,14 +507,8 @@ WINBASEAPI HDC plat_GdiCreateEscapeDC(PLAT_ESCAPE_FN escape, void* context) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    std::shared_ptr<DcRecord> dc;
-    try {
-        dc = std::make_shared<DcRecord>();
-    } catch (const std::bad_alloc&) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
-    dc->kind = DcKind::Escape;
+    std::shared_ptr<DcRecord> dc = NewDc(DcKind::Escape);
+    if (!dc) return nullptr;
     dc->escape = escape;
     dc->escapeContext = context;
     return AddDc(std::move(dc));
@@ -543,15 +549,8 @@ WINBASEAPI HDC WINAPI GetDC(HWND hWnd) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
     }
-    std::shared_ptr<DcRecord> dc;
-    try {
-        dc = std::make_shared<DcRecord>();
-    } catch (const std::bad_alloc&) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
-    dc->kind = DcKind::Display;
-    return AddDc(std::move(dc));
+    std::shared_ptr<DcRecord> dc = NewDc(DcKind::Display);
+    return dc ? AddDc(std::move(dc)) : nullptr;
 }
 
 // 1 released, 0 for anything but a context of GetDC.
