@@ -72,6 +72,12 @@ std::string RootTest::ReadWinFile(const char16_t* winPath) {
     return ss.str();
 }
 
+std::string RootTest::LastCapturedJob() {
+    WCHAR path[MAX_PATH] = {};
+    plat_GetLastCaptureFile(path, MAX_PATH);
+    return ReadWinFile(path);
+}
+
 bool RootTest::WinFileExists(const char16_t* winPath) {
     std::string host = HostOf(winPath);
     return !host.empty() && fs::exists(host);

@@ -29,6 +29,8 @@ protected:
     void WriteWinFile(const char16_t* winPath, const std::string& bytes);
     // Reads a host file named by a Windows path; empty when missing.
     std::string ReadWinFile(const char16_t* winPath);
+    // The bytes of the last document the spooler captured.
+    std::string LastCapturedJob();
     bool WinFileExists(const char16_t* winPath);
     // Shows the build's driver folder as the spooler's driver directory.
     void MountBuildDriverDirectory();

@@ -229,9 +229,7 @@ TEST_F(GdiDrawJobTest, EachDrawingCallReachesTheStream) {
     EXPECT_EQ(EndDoc(hdc), 1);
     EXPECT_TRUE(DeleteDC(hdc));
     for (HGDIOBJ o : made) DeleteObject(o);
-    WCHAR path[MAX_PATH] = {};
-    plat_GetLastCaptureFile(path, MAX_PATH);
-    const std::string bytes = ReadWinFile(path);
+    const std::string bytes = LastCapturedJob();
     mrltest::pjl::Job job = mrltest::pjl::SplitJob(bytes);
     ASSERT_TRUE(job.ok) << job.error;
     std::vector<std::vector<const Op*>> pages = Pages(job.xl);

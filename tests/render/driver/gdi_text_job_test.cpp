@@ -104,9 +104,7 @@ protected:
         }
         EXPECT_EQ(EndDoc(hdc), 1);
         EXPECT_TRUE(DeleteDC(hdc));
-        WCHAR path[MAX_PATH] = {};
-        plat_GetLastCaptureFile(path, MAX_PATH);
-        const std::string bytes = ReadWinFile(path);
+        const std::string bytes = LastCapturedJob();
         mrltest::pjl::Job job = mrltest::pjl::SplitJob(bytes);
         EXPECT_TRUE(job.ok) << job.error;
         std::vector<Ops> pages = Pages(job.xl);
@@ -301,9 +299,7 @@ TEST_F(GdiTextJobTest, UnderlineAndStrikeOutAfterTheText) {
     ASSERT_EQ(EndPage(hdc), 1);
     EXPECT_EQ(EndDoc(hdc), 1);
     EXPECT_TRUE(DeleteDC(hdc));
-    WCHAR path[MAX_PATH] = {};
-    plat_GetLastCaptureFile(path, MAX_PATH);
-    const std::string bytes = ReadWinFile(path);
+    const std::string bytes = LastCapturedJob();
     mrltest::pjl::Job job = mrltest::pjl::SplitJob(bytes);
     ASSERT_TRUE(job.ok) << job.error;
     std::vector<Ops> pages = Pages(job.xl);

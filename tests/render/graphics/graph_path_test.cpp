@@ -760,9 +760,7 @@ TEST_F(GdiPathTest, AnApplicationsShapesArePrinted) {
     DeleteObject(pen);
     DeleteObject(region);
     DeleteObject(second);
-    WCHAR path[MAX_PATH] = {};
-    plat_GetLastCaptureFile(path, MAX_PATH);
-    const std::string bytes = ReadWinFile(path);
+    const std::string bytes = LastCapturedJob();
     mrltest::pjl::Job job = mrltest::pjl::SplitJob(bytes);
     ASSERT_TRUE(job.ok) << job.error;
     EXPECT_EQ(job.xl.count("Ellipse"), 1u);
