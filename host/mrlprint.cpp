@@ -71,7 +71,8 @@ void Usage(FILE* out) {
             "              build in the driver directory, a driver and a printer per\n"
             "              sample model with its printer data, each printer's port a\n"
             "              capture file\n"
-            "  print       print the sample document of PAGES pages (default 1) on\n"
+            "  print       print the sample document of PAGES pages (default 1: the\n"
+            "              vector page; the text page follows it, the two in turn) on\n"
             "              PRINTER (default: the colour model); the output goes to FILE,\n"
             "              else to a new capture file named by the printer's port. The\n"
             "              DEVMODE is the printer's, or the 1,572 bytes of a saved one,\n"
@@ -358,7 +359,7 @@ enum PrintStep : int {
     STEP_START_PAGE = 15,
     STEP_END_PAGE = 16,
     STEP_END_DOC = 17,
-    STEP_DRAW = 18, // a drawing call of a sample page
+    STEP_DRAW = 18, // a drawing or text call of a sample page
 };
 
 int StepFailed(const char* step, int status) {

@@ -1,12 +1,19 @@
-// The sample document's pages. The vector page shows what the driver makes of
-// an application's lines and shapes: a registration square in the corner,
-// cosmetic line styles, geometric lines with their caps and joins, a user
-// style, Bezier shapes stroked and filled in colour, ellipse, pie, rounded
-// rectangle and stars under both fill modes, the six hatches and two pattern
-// brushes, a region clip, and raster operations over a coloured ground.
+// The sample document's pages, the vector page and the text page in turn.
+// The vector page shows what the driver makes of an application's lines and
+// shapes: a registration square in the corner, cosmetic line styles,
+// geometric lines with their caps and joins, a user style, Bezier shapes
+// stroked and filled in colour, ellipse, pie, rounded rectangle and stars
+// under both fill modes, the six hatches and two pattern brushes, a region
+// clip, and raster operations over a coloured ground. The text page shows
+// its text: the three DejaVu families in several sizes, bold and italic
+// faces of their own and simulated ones, coloured text, an opaque box with
+// a spacing array, text turned by 30, 45 and 60 degrees, and a line in each
+// of the printer's device fonts, Japanese in a double-byte one.
 #include "sample_pages.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -36,6 +43,7 @@ public:
     ~Page() {
         SelectObject(hdc_, GetStockObject(BLACK_PEN));
         SelectObject(hdc_, GetStockObject(WHITE_BRUSH));
+        SelectObject(hdc_, GetStockObject(SYSTEM_FONT));
         for (HGDIOBJ o : objects_) DeleteObject(o);
     }
 
@@ -45,6 +53,29 @@ public:
         return Keep(ExtCreatePen(PS_GEOMETRIC | style, (DWORD)Px(widthMm), &brush, count, dashes), "ExtCreatePen");
     }
     HBRUSH Solid(COLORREF colour) { return Keep(CreateSolidBrush(colour), "CreateSolidBrush"); }
+
+    // Selects a font of `points` in `face`, turned counterclockwise by
+    // `tenths` of a degree.
+    void Font(const char16_t* face, double points, LONG weight = FW_NORMAL, bool italic = false, int tenths = 0,
+              BYTE charset = DEFAULT_CHARSET) {
+        LOGFONTW lf = {};
+        lf.lfHeight = -(LONG)(points * dpi_ / 72 + 0.5);
+        lf.lfWeight = weight;
+        lf.lfItalic = italic ? 1 : 0;
+        lf.lfEscapement = lf.lfOrientation = tenths;
+        lf.lfCharSet = charset;
+        std::u16string name = face;
+        name.copy(reinterpret_cast<char16_t*>(lf.lfFaceName), LF_FACESIZE - 1);
+        HFONT font = Keep(CreateFontIndirectW(&lf), "CreateFontIndirectW");
+        if (font) Check(SelectObject(hdc_, font) != nullptr, "SelectObject");
+    }
+    // The selected font's line advance in millimetres.
+    double LineMm() {
+        TEXTMETRICW tm = {};
+        BOOL ok = GetTextMetricsW(hdc_, &tm);
+        Check(ok, "GetTextMetricsW");
+        return ok ? (tm.tmHeight + tm.tmExternalLeading) * 25.4 / dpi_ : 5;
+    }
 
 private:
     HDC hdc_;
@@ -210,12 +241,170 @@ void ClipAndRops(Page& p) {
     SetROP2(dc, R2_COPYPEN);
 }
 
+// ---------------------------------------------------------------- the text page
+// Places in millimetres from the corner square, which tests look for: the
+// families and sizes from 12 to 59, the styles from 62 to 88, colours at 92,
+// the opaque box 100 to 112, the turned strings' baselines from (12, 175),
+// (75, 175) and (140, 175), the device fonts from 184; below 225 the page is
+// blank.
+
+void Say(Page& p, double x, double y, const std::u16string& s) {
+    p.Check(TextOutW(p.dc(), p.Px(x), p.Px(y), (LPCWSTR)s.c_str(), (int)s.size()), "TextOutW");
+}
+
+std::u16string Number(int n) {
+    std::u16string s;
+    do {
+        s.insert(s.begin(), (char16_t)(u'0' + n % 10));
+        n /= 10;
+    } while (n);
+    return s;
+}
+
+// Greek and Cyrillic letters lie beyond the ANSI code page: a printer that
+// prints TrueType faces in its device fonts still has to take these lines
+// in their own faces.
+void FamiliesAndSizes(Page& p) {
+    const char16_t* families[] = {u"DejaVu Sans", u"DejaVu Serif", u"DejaVu Sans Mono"};
+    const int sizes[] = {8, 12, 18};
+    double y = 12;
+    for (const char16_t* family : families)
+        for (int points : sizes) {
+            p.Font(family, points);
+            Say(p, 12, y,
+                std::u16string(family) + u" " + Number(points) + u" pt: fox \u03B1\u03B2\u03B3 \u0430\u0431\u0432");
+            y += p.LineMm();
+        }
+}
+
+// Bold and italic faces of the families' own, and an italic the engine
+// simulates: the bold face asked for by its full name has no italic beside it.
+void Styles(Page& p) {
+    struct Style {
+        const char16_t* face;
+        LONG weight;
+        bool italic;
+        const char16_t* text;
+    } styles[] = {
+        {u"DejaVu Sans", FW_BOLD, false, u"DejaVu Sans bold"},
+        {u"DejaVu Serif", FW_NORMAL, true, u"DejaVu Serif italic"},
+        {u"DejaVu Sans Mono", FW_BOLD, true, u"DejaVu Sans Mono bold italic"},
+        {u"DejaVu Sans Bold", FW_BOLD, true, u"DejaVu Sans Bold with a simulated italic"},
+    };
+    double y = 62;
+    for (const Style& s : styles) {
+        p.Font(s.face, 14, s.weight, s.italic);
+        Say(p, 12, y, s.text);
+        y += p.LineMm();
+    }
+}
+
+void ColoursAndBoxes(Page& p) {
+    HDC dc = p.dc();
+    p.Font(u"DejaVu Sans", 14, FW_BOLD);
+    const struct {
+        double x;
+        COLORREF colour;
+        const char16_t* text;
+    } words[] = {{12, RGB(220, 0, 0), u"Red"}, {40, RGB(0, 150, 0), u"Green"}, {75, RGB(0, 0, 220), u"Blue"}};
+    for (const auto& w : words) {
+        p.Check(SetTextColor(dc, w.colour) != CLR_INVALID, "SetTextColor");
+        Say(p, w.x, 92, w.text);
+    }
+    p.Check(SetTextColor(dc, RGB(0, 0, 0)) != CLR_INVALID, "SetTextColor");
+
+    // An opaque box in the background colour behind letters set 5 mm apart.
+    p.Font(u"DejaVu Serif", 14);
+    SetBkColor(dc, RGB(120, 200, 255));
+    const std::u16string spaced = u"Spaced by an array";
+    std::vector<INT> dx(spaced.size(), (INT)p.Px(5));
+    RECT box = {p.Px(12), p.Px(100), p.Px(110), p.Px(112)};
+    p.Check(ExtTextOutW(dc, p.Px(14), p.Px(102), ETO_OPAQUE, &box, (LPCWSTR)spaced.c_str(), (UINT)spaced.size(),
+                        dx.data()),
+            "ExtTextOutW");
+    // Text on an opaque background of its own.
+    p.Check(SetBkMode(dc, OPAQUE) != 0, "SetBkMode");
+    SetBkColor(dc, RGB(255, 200, 0));
+    Say(p, 120, 102, u"Opaque background");
+    p.Check(SetBkMode(dc, TRANSPARENT) != 0, "SetBkMode");
+    SetBkColor(dc, RGB(255, 255, 255));
+}
+
+// Strings turned counterclockwise from their baselines' starts.
+void Turned(Page& p) {
+    HDC dc = p.dc();
+    SetTextAlign(dc, TA_BASELINE | TA_LEFT);
+    const struct {
+        double x;
+        int tenths;
+        const char16_t* text;
+    } turns[] = {{12, 300, u"Turned 30 degrees"},
+                 {75, 450, u"Turned 45 degrees \u03B1\u03B2\u03B3"}, // in its own face, as above
+                 {140, 600, u"Turned 60 degrees"}};
+    for (const auto& t : turns) {
+        p.Font(u"DejaVu Sans", 16, FW_BOLD, false, t.tenths);
+        Say(p, t.x, 175, t.text);
+    }
+    SetTextAlign(dc, TA_TOP | TA_LEFT);
+}
+
+// A line in each device font the printer lists (by name, in name order),
+// Japanese in a double-byte one, and MRL Sans, when listed, in simulated
+// bold italics: a device font has no bold or italic face of its own.
+int CALLBACK DeviceFace(const LOGFONTW* lf, const TEXTMETRICW*, DWORD type, LPARAM lParam) {
+    if (type & DEVICE_FONTTYPE) {
+        std::u16string name;
+        for (int i = 0; i < LF_FACESIZE; ++i) {
+            WCHAR c;
+            memcpy(&c, reinterpret_cast<const BYTE*>(lf->lfFaceName) + i * sizeof c, sizeof c); // a packed record
+            if (!c) break;
+            name.push_back(c);
+        }
+        reinterpret_cast<std::vector<std::pair<std::u16string, BYTE>>*>(lParam)->emplace_back(name, lf->lfCharSet);
+    }
+    return 1;
+}
+
+void DeviceFonts(Page& p) {
+    std::vector<std::pair<std::u16string, BYTE>> faces;
+    EnumFontFamiliesW(p.dc(), nullptr, DeviceFace, (LPARAM)&faces);
+    std::sort(faces.begin(), faces.end());
+    double y = 184;
+    bool sans = false;
+    for (const auto& face : faces) {
+        bool japanese = face.second == SHIFTJIS_CHARSET;
+        p.Font(face.first.c_str(), 14, FW_NORMAL, false, 0, face.second);
+        // "Nihongo no tekisuto", Japanese text, in Shift-JIS characters.
+        Say(p, 12, y,
+            face.first + (japanese ? u": \u65E5\u672C\u8A9E\u306E\u30C6\u30AD\u30B9\u30C8" : u": a device font"));
+        y += p.LineMm();
+        sans = sans || face.first == u"MRL Sans";
+    }
+    if (sans) {
+        p.Font(u"MRL Sans", 14, FW_BOLD, true);
+        Say(p, 12, y, u"MRL Sans: simulated bold italics");
+    }
+}
+
+void TextPage(Page& p) {
+    p.Check(SetBkMode(p.dc(), TRANSPARENT) != 0, "SetBkMode");
+    FamiliesAndSizes(p);
+    Styles(p);
+    ColoursAndBoxes(p);
+    Turned(p);
+    DeviceFonts(p);
+}
+
 } // namespace
 
-const char* DrawSamplePage(HDC hdc, int, int dpi) {
+const char* DrawSamplePage(HDC hdc, int page, int dpi) {
     if (dpi <= 0) return "the device's resolution";
     Page p(hdc, dpi);
     Registration(p);
+    if (page % 2) {
+        TextPage(p);
+        return p.failed();
+    }
     LineStyles(p);
     Shapes(p);
     Fills(p);

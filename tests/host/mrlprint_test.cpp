@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -255,5 +257,136 @@ TEST_F(MrlprintTest, TheSamplePageShowsItsDrawing) {
         EXPECT_TRUE(ink(26, 234)) << "the thick line inside the clip";
         EXPECT_TRUE(paper(46, 234)) << "the line between the clip's bars";
         EXPECT_TRUE(ink(111, 240)) << "the copied rectangle";
+    }
+}
+
+namespace {
+
+// The operators of the nth page (0 first), from its BeginPage to its EndPage.
+std::vector<const mrltest::xl::Op*> PageOps(const mrltest::xl::Stream& xl, int nth) {
+    std::vector<const mrltest::xl::Op*> ops;
+    int page = -1;
+    for (const mrltest::xl::Op& op : xl.ops) {
+        std::string name = op.name();
+        if (name == "BeginPage") ++page;
+        if (page == nth) ops.push_back(&op);
+        if (page == nth && name == "EndPage") break;
+    }
+    return ops;
+}
+
+// The font names the operators set.
+std::vector<std::string> FontNames(const std::vector<const mrltest::xl::Op*>& ops) {
+    std::vector<std::string> out;
+    for (const mrltest::xl::Op* op : ops)
+        if (const mrltest::xl::Attribute* a = op->find("FontName")) out.push_back(a->value.bytes);
+    return out;
+}
+
+template <typename T> bool Has(const std::vector<T>& values, const T& v) {
+    return std::find(values.begin(), values.end(), v) != values.end();
+}
+
+// The character codes of the first Text after the font of that name is set.
+std::vector<double> TextIn(const std::vector<const mrltest::xl::Op*>& ops, const std::string& font) {
+    bool set = false;
+    for (const mrltest::xl::Op* op : ops) {
+        if (const mrltest::xl::Attribute* a = op->find("FontName")) set = a->value.bytes == font;
+        if (set && std::string(op->name()) == "Text") return op->get("TextData").items;
+    }
+    return {};
+}
+
+// The operators of that name.
+size_t CountOps(const std::vector<const mrltest::xl::Op*>& ops, const std::string& name) {
+    return (size_t)std::count_if(ops.begin(), ops.end(), [&](const mrltest::xl::Op* op) { return op->name() == name; });
+}
+
+} // namespace
+
+// The text page, the document's second page, on both models: each device
+// font the model lists is set by its device name, the TrueType faces go as
+// downloads, the turned strings carry their angles, and the interpreter
+// draws the strings where the page put them (millimetres from the corner
+// square; the page's own layout) and nothing below them.
+TEST_F(MrlprintTest, TheTextPageShowsItsText) {
+    Outcome install = Mrlprint(Root() + " install");
+    ASSERT_EQ(install.status, 0) << install.output;
+    if (install.output.find("no TrueType font files") != std::string::npos)
+        GTEST_SKIP() << "no TrueType font files on this machine (fonts-dejavu-core)";
+    struct Model {
+        const char* printer;
+        std::vector<std::string> deviceNames; // the PCL XL names of the model's device fonts
+    } models[] = {
+        {"MRL Sample Color MFP", {"MRLSans         ", "MRLSerif        ", "MRLMono         ", "MRLGothic-W3    "}},
+        {"MRL Sample Mono", {"MRLSans         ", "MRLMono         ", "MRLGothic-W3    "}},
+    };
+    for (const Model& m : models) {
+        SCOPED_TRACE(m.printer);
+        fs::path out = root_ / "text.prn";
+        Outcome r = Mrlprint(Root() + " print -n 2 -p \"" + m.printer + "\" -o " + out.string());
+        ASSERT_EQ(r.status, 0) << r.output;
+        std::string bytes = Contents(out);
+        mrltest::pjl::Job job = mrltest::pjl::SplitJob(bytes);
+        ASSERT_TRUE(job.ok) << job.error;
+        std::vector<const mrltest::xl::Op*> text = PageOps(job.xl, 1);
+        ASSERT_FALSE(text.empty());
+        EXPECT_EQ(job.xl.count("BeginPage"), 2u);
+
+        std::vector<std::string> names = FontNames(text);
+        for (const std::string& device : m.deviceNames) EXPECT_TRUE(Has(names, device)) << device;
+        EXPECT_TRUE(Has(names, std::string("DejaVu Sans:OL"))) << "the Greek and Cyrillic lines in their own face";
+        // The printer maps the double-byte font's text from its UTF-16 codes.
+        std::vector<double> japanese = TextIn(text, "MRLGothic-W3    ");
+        for (double code : {0x65E5, 0x672C, 0x8A9E}) EXPECT_TRUE(Has(japanese, code)) << std::hex << code;
+        EXPECT_GT(CountOps(text, "BeginFontHeader"), 0u) << "downloaded TrueType headers";
+        EXPECT_GT(CountOps(text, "BeginChar"), 0u);
+        EXPECT_GE(CountOps(text, "Text"), 20u) << "a Text a line at least";
+        std::vector<double> angles;
+        for (const mrltest::xl::Op* op : text)
+            if (const mrltest::xl::Attribute* a = op->find("CharAngle")) angles.push_back(a->value.num());
+        for (double angle : {30.0, 45.0, 60.0}) EXPECT_TRUE(Has(angles, angle)) << "a string turned by " << angle;
+
+        if (mrltest::pxl::CheckerPath().empty()) continue;
+        mrltest::pxl::Result drawn = mrltest::pxl::Check(bytes, 100);
+        ASSERT_TRUE(drawn.ok) << drawn.output;
+        ASSERT_EQ(drawn.drawn.size(), 2u);
+        const mrltest::pxl::Page& page = drawn.drawn[1];
+        int ox = 0, oy = 0;
+        ASSERT_TRUE(page.FirstDark(&ox, &oy)) << "the corner square";
+        auto px = [](double mm) { return (int)(mm * 100 / 25.4 + 0.5); };
+        // Pixels of ink (any colour the page drew) in a box of millimetres.
+        auto ink = [&](double l, double t, double right, double b) {
+            int n = 0;
+            for (int y = oy + px(t); y < oy + px(b); ++y)
+                for (int x = ox + px(l); x < ox + px(right); ++x) n += page.At(x, y) < 200;
+            return n;
+        };
+        struct Box {
+            const char* what;
+            double l, t, r, b;
+            bool inked;
+        } boxes[] = {
+            {"the corner square", 1, 1, 7, 7, true},
+            {"the first line, DejaVu Sans 8 pt", 12, 12, 40, 15, true},
+            {"the DejaVu Sans Mono 18 pt line", 12, 52, 60, 58, true},
+            {"the red word", 12, 92, 20, 97, true},
+            {"the opaque box's corner past its letters", 104, 109, 109, 111, true},
+            {"beside the opaque box", 111, 100, 118, 112, false},
+            {"the double-byte device font's line", 12, 184, 40, 190, true},
+            {"below the page's text", 0, 226, 190, 250, false},
+            {"the right margin", 192, 10, 200, 220, false},
+        };
+        for (const Box& b : boxes) EXPECT_EQ(ink(b.l, b.t, b.r, b.b) > 0, b.inked) << b.what;
+        // The string turned by 45 degrees from (75, 175): ink along its
+        // baseline just above it, none just below it.
+        for (double d : {5.0, 16.0, 30.0}) { // in "Tu", "ne" and "5": letters without descenders
+            double c = std::sqrt(0.5);
+            double x = 75 + d * c, y = 175 - d * c;
+            double ux = x - 1.5 * c, uy = y - 1.5 * c; // 1.5 mm above the baseline
+            double dx = x + 3 * c, dy = y + 3 * c;     // 3 mm below it
+            EXPECT_GT(ink(ux - 1.5, uy - 1.5, ux + 1.5, uy + 1.5), 0) << d << " mm along the turned string";
+            EXPECT_EQ(ink(dx - 1, dy - 1, dx + 1, dy + 1), 0) << d << " mm along, below the turned string";
+        }
     }
 }
