@@ -346,6 +346,14 @@ TEST_F(MrlprintTest, TheTextPageShowsItsText) {
         for (const mrltest::xl::Op* op : text)
             if (const mrltest::xl::Attribute* a = op->find("CharAngle")) angles.push_back(a->value.num());
         for (double angle : {30.0, 45.0, 60.0}) EXPECT_TRUE(Has(angles, angle)) << "a string turned by " << angle;
+        // Simulated italics go as a shear, a device font's simulated bold as a bold value.
+        bool sheared = false, emboldened = false;
+        for (const mrltest::xl::Op* op : text) {
+            if (const mrltest::xl::Attribute* a = op->find("CharShear")) sheared = sheared || a->value.x() != 0;
+            if (const mrltest::xl::Attribute* a = op->find("CharBoldValue")) emboldened = emboldened || a->value.num() > 0;
+        }
+        EXPECT_TRUE(sheared);
+        EXPECT_TRUE(emboldened);
 
         if (mrltest::pxl::CheckerPath().empty()) continue;
         mrltest::pxl::Result drawn = mrltest::pxl::Check(bytes, 100);
