@@ -312,8 +312,9 @@ size_t CountOps(const std::vector<const mrltest::xl::Op*>& ops, const std::strin
 TEST_F(MrlprintTest, TheTextPageShowsItsText) {
     Outcome install = Mrlprint(Root() + " install");
     ASSERT_EQ(install.status, 0) << install.output;
-    if (install.output.find("no TrueType font files") != std::string::npos)
-        GTEST_SKIP() << "no TrueType font files on this machine (fonts-dejavu-core)";
+    for (const char* face : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSerif.ttf", "DejaVuSansMono.ttf"})
+        if (!fs::exists(root_ / "drive_c/WINDOWS/Fonts" / face))
+            GTEST_SKIP() << "the page's faces are not on this machine (fonts-dejavu-core): no " << face;
     struct Model {
         const char* printer;
         std::vector<std::string> deviceNames; // the PCL XL names of the model's device fonts
