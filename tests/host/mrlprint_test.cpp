@@ -351,7 +351,8 @@ TEST_F(MrlprintTest, TheTextPageShowsItsText) {
         bool sheared = false, emboldened = false;
         for (const mrltest::xl::Op* op : text) {
             if (const mrltest::xl::Attribute* a = op->find("CharShear")) sheared = sheared || a->value.x() != 0;
-            if (const mrltest::xl::Attribute* a = op->find("CharBoldValue")) emboldened = emboldened || a->value.num() > 0;
+            if (const mrltest::xl::Attribute* a = op->find("CharBoldValue"))
+                emboldened = emboldened || a->value.num() > 0;
         }
         EXPECT_TRUE(sheared);
         EXPECT_TRUE(emboldened);
@@ -382,7 +383,7 @@ TEST_F(MrlprintTest, TheTextPageShowsItsText) {
             {"the red word", 12, 92, 20, 97, true},
             {"the opaque box's corner past its letters", 104, 109, 109, 111, true},
             {"beside the opaque box", 111, 100, 118, 112, false},
-            {"the double-byte device font's line", 12, 184, 40, 190, true},
+            {"the double-byte device font's line (its name: the interpreter has no kanji)", 12, 184, 40, 190, true},
             {"below the page's text", 0, 226, 190, 250, false},
             {"the right margin", 192, 10, 200, 220, false},
         };
