@@ -164,6 +164,14 @@ int xlfont_CheckAndAddGlyphID(PDEV* pdev, WORD glyph, WORD* code, const char* na
     return 0;
 }
 
+int xlfont_ForgetGlyphID(PDEV* pdev, WORD code, const char* name) {
+    if (!pdev) return -1;
+    XLFontRecord** link = FindLink(pdev, name);
+    if (!link || (*link)->glyphCount == 0 || (*link)->glyphCount - 1 != code) return -1;
+    --(*link)->glyphCount;
+    return 0;
+}
+
 void xlfont_InitXLCGS(PDEV* pdev) {
     if (pdev) xl_initfontcgs(pdev);
 }

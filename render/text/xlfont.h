@@ -69,6 +69,10 @@ int xlfont_CheckOverflow(PDEV* pdev, const char* name, ULONG count);
 // with code 0 when the cache is empty, the font is not cached or its table
 // is full.
 int xlfont_CheckAndAddGlyphID(PDEV* pdev, WORD glyph, WORD* code, const char* name, BOOL* exists);
+// Takes back the glyph that xlfont_CheckAndAddGlyphID just appended as
+// `code` (its character data could not be sent). 0, or -1 when `code` is
+// not the named font's last entry.
+int xlfont_ForgetGlyphID(PDEV* pdev, WORD code, const char* name);
 // The font part of the graphics-state cache reset: the next SetFont and
 // character attributes are written again.
 void xlfont_InitXLCGS(PDEV* pdev);

@@ -660,6 +660,7 @@ int xltext_SendChar(PDEV* pdev, FONTOBJ* pfo, STROBJ* pstro, ULONG count, const 
         if (!exists) {
             if (!begun) {
                 if (xl_BeginChar(pdev, (DWORD)strlen(name), (const BYTE*)name) != 0) {
+                    xlfont_ForgetGlyphID(pdev, code, name);
                     result = -1;
                     break;
                 }
@@ -668,6 +669,8 @@ int xltext_SendChar(PDEV* pdev, FONTOBJ* pfo, STROBJ* pstro, ULONG count, const 
             result = kind == XLFONTKIND_TRUETYPE
                          ? xltext_SendChar_TT(pdev, tables, glyphs[i], code)
                          : xltext_SendChar_BM(pdev, pfo, pgp[i].hg, pgp[i].pgdf, code, attr);
+            // Only glyphs on the printer stay in its table.
+            if (result != 0) xlfont_ForgetGlyphID(pdev, code, name);
         }
         glyphs[i] = code;
     }

@@ -633,4 +633,29 @@ TEST_F(XlDownloadTest, BitmapHeaderAndSimulatedBold) {
     EXPECT_EQ(xltext_SendChar_BM(pdev(), nullptr, 2, nullptr, 9, &a), -1);
 }
 
+// A glyph whose character data could not be sent is not taken for one on
+// the printer: the next run that uses it sends it.
+TEST_F(XlDownloadTest, GlyphNotSentIsSentByTheNextRun) {
+    XLCharAttr a = Attr("BM:retry");
+    ASSERT_EQ(xltext_SendFontHeader(pdev(), nullptr, nullptr, 2, XLFONTKIND_BITMAP, &a, nullptr), 0);
+    alignas(8) BYTE buffer[64] = {};
+    auto* glyph = reinterpret_cast<GLYPHBITS*>(buffer);
+    glyph->sizlBitmap = {0x10000, 1}; // wider than a character's width field
+    GLYPHDEF def;
+    def.pgb = glyph;
+    GLYPHPOS pos = {};
+    pos.hg = 5;
+    pos.pgdf = &def;
+    WORD g = 5;
+    EXPECT_EQ(xltext_SendChar(pdev(), nullptr, nullptr, 1, &pos, XLFONTKIND_BITMAP, &a, nullptr, &g, nullptr), -1);
+    TakeOps();
+    glyph->sizlBitmap = {8, 1};
+    g = 5;
+    ASSERT_EQ(xltext_SendChar(pdev(), nullptr, nullptr, 1, &pos, XLFONTKIND_BITMAP, &a, nullptr, &g, nullptr), 0);
+    Stream s = TakeOps();
+    ASSERT_TRUE(s.ok) << s.error;
+    EXPECT_EQ(s.names(), rendertest::Names({"BeginChar", "ReadChar", "EndChar"}));
+    EXPECT_EQ(g, 0);
+}
+
 } // namespace
