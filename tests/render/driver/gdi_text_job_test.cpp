@@ -144,6 +144,9 @@ std::vector<double> Codes(const char16_t* s) {
     return v;
 }
 
+// 102 characters, no two neighbours alike.
+const char16_t kLong[] = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
+                         u"zyxwvutsrqponmlkjihgfedcbaZYXWVUTSRQPONM";
 const std::string kSans = "MRLSans         ";
 const std::string kMono = "MRLMono         ";
 const std::string kGothic = "MRLGothic-W3    ";
@@ -216,6 +219,18 @@ TEST_F(GdiTextJobTest, DeviceFontRuns) {
               EXPECT_NE(text, names.end()) << "text after the box";
               const Op* box = First(ops, "Rectangle");
               EXPECT_EQ(box->get("BoundingBox").items, (std::vector<double>{250, 200, 900, 450}));
+          }}},
+        {"a string of more glyphs than one batch: each run prints its own characters", u"MRL Sans", 30, 0,
+         [](HDC h) { Text(h, 300, 300, kLong); },
+         {kSans, 629, Codes(std::u16string(kLong, 64).c_str()), 0,
+          [](const Ops& ops) {
+              std::vector<double> all;
+              for (const Op* text : All(ops, "Text")) {
+                  const std::vector<double>& codes = text->get("TextData").items;
+                  all.insert(all.end(), codes.begin(), codes.end());
+              }
+              EXPECT_EQ(All(ops, "Text").size(), 2u);
+              EXPECT_EQ(all, Codes(kLong));
           }}},
     };
     const std::string bytes = Run(model, cases);
