@@ -564,7 +564,10 @@ BOOL xltext_DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, 
     if (job->informStartDDI(pdev) != 0) return FALSE;
     if (!jobCtrl_isPhysicalStampMode(pdev)) {
         CLIPOBJ* clip = jobCtrl_isStampDrawMode(pdev) ? nullptr : pco;
-        if (!Graph_bDoClipObj(pdev, clip, &pstro->rclBkGround)) return FALSE;
+        // No drawing bounds: the opaque box, the extra rectangles and glyphs
+        // reaching past their cells may all lie outside the background, so
+        // a rectangular clip is always honoured.
+        if (!Graph_bDoClipObj(pdev, clip, nullptr)) return FALSE;
     }
     if (prclOpaque) {
         if (!SetRectAttributes(pdev, pboOpaque, pptlOrg, mix) || !WriteRect(pdev, *prclOpaque)) return FALSE;

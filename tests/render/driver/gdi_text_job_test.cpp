@@ -220,6 +220,25 @@ TEST_F(GdiTextJobTest, DeviceFontRuns) {
               const Op* box = First(ops, "Rectangle");
               EXPECT_EQ(box->get("BoundingBox").items, (std::vector<double>{250, 200, 900, 450}));
           }}},
+        {"a clip that holds the text but not the opaque box: the box is clipped", u"MRL Sans", 100, 0,
+         [](HDC h) {
+             SetBkMode(h, OPAQUE);
+             SetBkColor(h, RGB(0, 0, 0));
+             EXPECT_NE(IntersectClipRect(h, 280, 250, 700, 420), ERROR);
+             RECT box = {250, 200, 900, 450};
+             EXPECT_TRUE(ExtTextOutW(h, 300, 300, ETO_OPAQUE, &box, (LPCWSTR)u"Box", 3, nullptr));
+             SelectClipRgn(h, nullptr);
+         },
+         {kSans, 629, Codes(u"Box"), 0,
+          [](const Ops& ops) {
+              const Op* clip = nullptr;
+              for (const Op* op : ops) {
+                  if (std::string(op->name()) == "Rectangle") break;
+                  if (std::string(op->name()) == "SetClipRectangle") clip = op;
+              }
+              ASSERT_NE(clip, nullptr) << "no clip before the box";
+              EXPECT_EQ(clip->get("BoundingBox").items, (std::vector<double>{280, 250, 700, 420}));
+          }}},
         {"a string of more glyphs than one batch: each run prints its own characters", u"MRL Sans", 30, 0,
          [](HDC h) { Text(h, 300, 300, kLong); },
          {kSans, 629, Codes(std::u16string(kLong, 64).c_str()), 0,
