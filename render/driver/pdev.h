@@ -22,6 +22,7 @@ struct Printer;
 struct FontSubTable;
 struct ColorConvParam;
 struct Imagelink;
+struct IMGROTHANDLE;
 
 // "MRLD" as one 32-bit value, M in the most significant byte: the first and
 // the last field of every PDEV.
@@ -148,7 +149,8 @@ struct PDEV {
     ColorJudgeInfo* colorJudge; // the job's latest colour judgement, global memory; freed at the job end
     void* imageModule;     // image module; not made yet (NULL)
     TOLMJOB tolmJob;
-    void* imageRotation;   // image-rotation handle
+    IMGROTHANDLE* imageRotation; // the job's image-rotation handle (imgrot.h), global memory; made at the document
+                                 // start while jobInfo allows image rotation, freed at the job end; NULL none
     HGLOBAL tolmHeader;    // job-control header buffer received by escape, checked, its two pointer places
                            // holding the offsets of its slots and table (global memory); freed with the
                            // job's resources

@@ -18,6 +18,7 @@
 #include "fax_address.h"
 #include "fontsubst.h"
 #include "image_pending.h"
+#include "imgrot.h"
 #include "jobinfo.h"
 #include "joboutput.h"
 #include "pagectrl.h"
@@ -110,6 +111,8 @@ int _releaseAllocatedResourceAtJob(PDEV* pdev) {
     Image_DisposeImageModule(&pdev->imageModule, &pdev->pendingImages);
     ColorJudge_DisposeColorJudgeInfo(&pdev->colorJudge);
     ColorConv_DisposeParam(&pdev->colorConv);
+    imgrot_DeleteHandle(pdev->imageRotation);
+    pdev->imageRotation = nullptr;
     if (pdev->tolmHeader) {
         GlobalFree(pdev->tolmHeader);
         pdev->tolmHeader = nullptr;
@@ -386,7 +389,7 @@ int jobCtrl_StartDoc(PDEV* pdev, LPCWSTR docName, LPCWSTR outputFile) {
     // aborted still points at that job's store.
     if (pdev->printerObject) Printer_Delete(pdev->printerObject);
     pdev->printerObject = Printer_Create(pdev);
-    // The colour records and the pending images likewise.
+    // The colour records, the pending images and the rotation handle likewise.
     Image_DisposeImageModule(&pdev->imageModule, &pdev->pendingImages);
     ColorJudge_DisposeColorJudgeInfo(&pdev->colorJudge);
     ColorConv_DisposeParam(&pdev->colorConv);
@@ -397,6 +400,10 @@ int jobCtrl_StartDoc(PDEV* pdev, LPCWSTR docName, LPCWSTR outputFile) {
                 ColorConv_CreateParam(&pdev->colorConv, &pdev->jobDevmode, resource, pdev->printer) == 0 &&
                 ColorJudge_InitColorJudgeInfo(&pdev->colorJudge) == 0 &&
                 Image_InitImageModule(&pdev->imageModule, &pdev->pendingImages, &pdev->jobDevmode, resource) == 0;
+    // Without the rotation handle the job's images go unturned: its lack
+    // does not stop the job.
+    imgrot_DeleteHandle(pdev->imageRotation);
+    pdev->imageRotation = pdev->jobInfo.imageRotation == 1 ? imgrot_CreateHandle() : nullptr;
     _ctl2k_timestamp(pdev, nullptr, 1);
     pdev->pageCtrl.jobFlags = JOBFLAG_OPEN;
     pdev->pageCtrl.pageStoringWord = 0;

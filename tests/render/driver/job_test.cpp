@@ -1,9 +1,11 @@
 // Documents printed through the engine's road into the spooler, and the job
 // streams read back: the job-control lines, the stream header line, one PCL
 // XL session and its pages with their media attributes, for 1-up, N-up,
-// duplex, blank pages, covers, an abort and a reset between pages. Each job
+// duplex, blank pages, covers, an abort and a reset between pages; the image-
+// rotation handle living from the document's start to its end. Each job
 // is also drawn by the independent interpreter where it is present.
 #include "driver_fixture.h"
+#include "imgrot.h"
 #include "pjl_reader.h"
 #include "pxl_interpreter.h"
 
@@ -236,6 +238,32 @@ TEST_F(JobTest, AnAbortedDocumentSendsNothing) {
     EXPECT_NE(pdev->pJobData, nullptr) << "neither the job end nor its disable ran";
     Close(d); // the job's store goes with the PDEV
     EXPECT_EQ(EndSpoolerDoc(), "") << "the job's output is dropped";
+}
+
+// The document's start makes the image-rotation handle, every page of the
+// job shares it, and the job's end frees it.
+TEST_F(JobTest, TheImageRotationHandleLivesFromTheDocumentStartToItsEnd) {
+    PDEV* model = MakePdev(MRLTEST_COLOR_MODEL);
+    ASSERT_NE(model, nullptr);
+    std::vector<BYTE> dm = Devmode(model, [](PDEV*) {});
+    DWORD jobId = StartSpoolerDoc();
+    Document d = Open(dm);
+    ASSERT_NE(d.so, nullptr);
+    PDEV* pdev = d.p();
+    EXPECT_EQ(pdev->imageRotation, nullptr);
+    ASSERT_TRUE(StartDoc(d, jobId));
+    IMGROTHANDLE* handle = pdev->imageRotation;
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(handle->buffer, nullptr) << "no buffer before the first rotation";
+    for (int page = 0; page < 2; ++page) {
+        ASSERT_TRUE(StartPage(d));
+        ASSERT_TRUE(SendPage(d));
+        EXPECT_EQ(pdev->imageRotation, handle) << page;
+    }
+    EXPECT_TRUE(Fn<PFN_DrvEndDoc>(INDEX_DrvEndDoc)(d.so, 0));
+    EXPECT_EQ(pdev->imageRotation, nullptr);
+    Close(d);
+    Read(EndSpoolerDoc());
 }
 
 // A job after an aborted one on the same PDEV describes its own pages only.
