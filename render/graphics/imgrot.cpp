@@ -7,7 +7,7 @@
 namespace {
 
 // Side of the square tiles the turn walks, in pixels.
-constexpr DWORD kTile = 32;
+constexpr DWORD kTile = 64;
 
 // Makes the buffer at least `bytes` long; a larger buffer replaces the old
 // one only when the old is too small. The contents are not kept. FALSE,
@@ -22,18 +22,18 @@ BOOL _imgrot_AllocMem(IMGROTHANDLE* handle, DWORD bytes) {
     return TRUE;
 }
 
-// The turn for pixels of N bytes: every source tile is read row by row and
-// written column by column into the output rows it covers.
+// The turn for pixels of N bytes, a tile at a time: each output row's piece
+// is written in order from the tile's source column, read bottom up.
 template <DWORD N>
 void TurnPixels(const BYTE* src, DWORD width, DWORD height, size_t srcRowBytes, BYTE* dst, size_t dstRowBytes) {
     for (DWORD y0 = 0; y0 < height; y0 += kTile) {
         DWORD y1 = height - y0 < kTile ? height : y0 + kTile;
         for (DWORD x0 = 0; x0 < width; x0 += kTile) {
             DWORD x1 = width - x0 < kTile ? width : x0 + kTile;
-            for (DWORD y = y0; y < y1; ++y) {
-                const BYTE* from = src + y * srcRowBytes + (size_t)x0 * N;
-                BYTE* to = dst + (size_t)x0 * dstRowBytes + (size_t)(height - 1 - y) * N;
-                for (DWORD x = x0; x < x1; ++x, from += N, to += dstRowBytes) std::memcpy(to, from, N);
+            for (DWORD x = x0; x < x1; ++x) {
+                const BYTE* column = src + (size_t)x * N;
+                BYTE* to = dst + (size_t)x * dstRowBytes + (size_t)(height - y1) * N;
+                for (DWORD y = y1; y-- > y0; to += N) std::memcpy(to, column + y * srcRowBytes, N);
             }
         }
     }

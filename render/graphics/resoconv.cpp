@@ -55,40 +55,59 @@ void _rv_ComputeDDA(DWORD source, DWORD target, RESOCONV_DDA* table) {
     table[target - 1].lastWeight = 256;
 }
 
-// The weight of source index k in entry e.
-DWORD Weight(const RESOCONV_DDA& e, DWORD k) {
-    if (k == e.first) return e.firstWeight;
-    if (k == e.last) return e.lastWeight;
-    return 256;
+// The weights of the sources of entry `e` in order, into `w` (room for
+// RESOCONV_MAX_SPAN); their sum. The first source weighs its first weight,
+// those between 256, the last its last weight unless it is the first.
+DWORD Weights(const RESOCONV_DDA& e, DWORD* w) {
+    DWORD n = (DWORD)(e.last - e.first) + 1, total = 0;
+    for (DWORD k = 0; k < n; ++k) {
+        w[k] = k == 0 ? e.firstWeight : k + 1 == n ? e.lastWeight : 256;
+        total += w[k];
+    }
+    return total;
 }
 
-// Reduces one row of `pixels` source pixels of `bytes` each into `out`, by
-// the x table; each byte position is averaged on its own.
-void _rv_shrink_X(const RESOCONV* h, const BYTE* row, DWORD bytes, BYTE* out) {
-    for (DWORD i = 0; i < h->newWidth; ++i) {
-        const RESOCONV_DDA& e = h->xTable[i];
-        for (DWORD b = 0; b < bytes; ++b) {
-            DWORD sum = 0, total = 0;
-            for (DWORD k = e.first; k <= e.last; ++k) {
-                DWORD w = Weight(e, k);
-                sum += w * row[k * bytes + b];
-                total += w;
+// Reduces one row of source pixels of N bytes into `out` by the x table;
+// each byte position is averaged on its own.
+template <DWORD N>
+void ShrinkX(const RESOCONV_DDA* table, DWORD count, const BYTE* row, BYTE* out) {
+    for (DWORD i = 0; i < count; ++i, out += N) {
+        const RESOCONV_DDA& e = table[i];
+        const BYTE* p = row + (size_t)e.first * N;
+        DWORD sum[N], total = e.firstWeight;
+        for (DWORD b = 0; b < N; ++b) sum[b] = e.firstWeight * p[b];
+        if (e.last != e.first) {
+            for (DWORD k = e.first + 1; k < e.last; ++k) {
+                p += N;
+                for (DWORD b = 0; b < N; ++b) sum[b] += 256u * p[b];
+                total += 256;
             }
-            out[i * bytes + b] = (BYTE)((sum + total / 2) / total);
+            p += N;
+            for (DWORD b = 0; b < N; ++b) sum[b] += e.lastWeight * p[b];
+            total += e.lastWeight;
         }
+        for (DWORD b = 0; b < N; ++b) out[b] = (BYTE)((sum[b] + total / 2) / total);
     }
+}
+
+void _rv_shrink_X(const RESOCONV* h, const BYTE* row, DWORD bytes, BYTE* out) {
+    if (bytes == 3)
+        ShrinkX<3>(h->xTable, h->newWidth, row, out);
+    else
+        ShrinkX<1>(h->xTable, h->newWidth, row, out);
 }
 
 // Averages the collected rows into the output row by the y entry `e`; the
 // collected rows are the source rows e.first to e.last.
 void _rv_shrink_Y(RESOCONV* h, const RESOCONV_DDA& e, DWORD rowLength) {
     const size_t stride = RowStride(h);
-    DWORD total = 0;
-    for (DWORD k = e.first; k <= e.last; ++k) total += Weight(e, k);
+    DWORD w[RESOCONV_MAX_SPAN];
+    const DWORD total = Weights(e, w);
+    const DWORD rows = (DWORD)(e.last - e.first) + 1;
     for (DWORD j = 0; j < rowLength; ++j) {
         DWORD sum = 0;
         const BYTE* sample = h->rows + j;
-        for (DWORD k = e.first; k <= e.last; ++k, sample += stride) sum += Weight(e, k) * *sample;
+        for (DWORD k = 0; k < rows; ++k, sample += stride) sum += w[k] * *sample;
         h->outRow[j] = (BYTE)((sum + total / 2) / total);
     }
 }
