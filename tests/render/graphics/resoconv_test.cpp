@@ -181,6 +181,7 @@ TEST_F(ResoConvTest, ImagesReducedRowByRowMatchTheAreaAverage) {
         {23, 5, 7, 5, 24},     // across only
         {29, 31, 3, 3, 8},     // close to the largest ratio
         {28, 29, 2, 2, 24},    // the largest ratio, 14
+        {44, 44, 3, 3, 8},     // 14.7: an output row over 16 source rows, the most collected
         {7, 7, 7, 7, 24},      // the same size: a copy
         {100, 37, 33, 12, 24}, // odd ratios both ways
         {11, 10, 10, 9, 8},    // barely reduced
