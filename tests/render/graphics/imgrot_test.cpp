@@ -59,7 +59,7 @@ TEST_F(ImgrotTest, ThreeByTwoOfOneBytePixelsTurnsIntoThreeRows) {
 TEST_F(ImgrotTest, EveryDepthAndSizeMatchesTheTurnPixelByPixel) {
     struct Size {
         DWORD w, h;
-    } sizes[] = {{1, 1}, {3, 5}, {7, 2}, {2, 7}, {67, 41} /* several tiles, none whole at the edges */};
+    } sizes[] = {{1, 1}, {3, 5}, {7, 2}, {2, 7}, {131, 70} /* several tiles each way, the last ones partial */};
     for (DWORD bits : {8u, 16u, 24u, 32u}) {
         for (const Size& s : sizes) {
             for (DWORD alignment : {1u, 4u}) {
