@@ -18,7 +18,8 @@ constexpr DWORD kMaxDelta = 8;
 constexpr DWORD kOffsetInControl = 31;
 
 // The longest code of one row, for sizing the coded buffer whatever the data.
-DWORD WorstRle(DWORD rowBytes, DWORD padCode) { return rowBytes + (rowBytes + kMaxRun - 1) / kMaxRun + padCode; }
+// PackBits at worst: a byte between pairs, three bytes in four of code.
+DWORD WorstRle(DWORD rowBytes, DWORD padCode) { return rowBytes + (rowBytes + 2) / 3 + 1 + padCode; }
 DWORD WorstDeltaRow(DWORD rowBytes) {
     return 2 + rowBytes + (rowBytes + kMaxDelta - 1) / kMaxDelta + rowBytes / kOffsetInControl;
 }

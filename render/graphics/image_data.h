@@ -67,7 +67,8 @@ int MakeImageData(PDEV* pdev, DWORD rowBytes, DWORD rows, XLImageBlock* block, c
 int OutputReadImage(PDEV* pdev, XLImageBlock* block);
 
 // The PackBits code of `count` bytes; its length. `out` holds at least
-// count + (count + 126) / 127 bytes.
+// count + (count + 2) / 3 + 1 bytes: a literal run ends before every pair of
+// equal bytes, so a single byte between pairs costs two.
 DWORD RLECompress(BYTE* out, const BYTE* data, DWORD count);
 // The delta-row code of one row against its seed row: the two-byte length
 // (low byte first) and the commands; its length, at least 2. `out` holds at
