@@ -92,7 +92,8 @@ void term_destination(j_compress_ptr cinfo) {
     if (rest) WriteBuffer(cinfo, rest);
 }
 
-// Points the compressor at the temporary file, from its start.
+// Points the compressor at the temporary file, from its start (an overload
+// of the library's own, which takes a stdio file).
 void jpeg_stdio_dest(j_compress_ptr cinfo, tempFile* file) {
     if (!cinfo->dest)
         cinfo->dest = (jpeg_destination_mgr*)(*cinfo->mem->alloc_small)((j_common_ptr)cinfo, JPOOL_PERMANENT,
@@ -182,6 +183,8 @@ int ImageComp_GetCompressMethod(const ImageCompRequest* request, const BYTE* dat
 
 int ImageComp_CompressByJPEG(ImageCompRequest* request, const BYTE* data) {
     if (!request || !request->file || !data || request->width == 0 || request->height == 0) return -1;
+    ULONGLONG needed = (ULONGLONG)request->width * request->height * (request->format == kFormat24 ? 3 : 1);
+    if (needed > request->size) return -1;
     request->codedSize = 0;
     if (tempFile_status(request->file) != 1 && tempFile_open(request->file) != 0) return -1;
     jpeg_compress_struct cinfo;

@@ -394,15 +394,20 @@ TEST_F(ImageCompTest, RefusalsAndAFailedStreamWrite) {
     EXPECT_EQ(ImageComp_GetCompressMethod(nullptr, (const BYTE*)"", &method), -1);
     ImageCompRequest request = {};
     EXPECT_EQ(ImageComp_CompressByJPEG(&request, (const BYTE*)im.pixels.data()), -1) << "no file";
+    request.file = &module_.jpegFile;
+    request.format = 4;
+    request.width = request.height = 64;
+    request.size = 64 * 64 * 3 - 1;
+    EXPECT_EQ(ImageComp_CompressByJPEG(&request, (const BYTE*)im.pixels.data()), -1) << "a size short of the pixels";
 
     Image big = MakeImage(4, 400, 400, Photo(400, 400));
     plat_InjectFailure("WritePrinter", ERROR_DISK_FULL, -1);
     EXPECT_EQ(Attempt(big), 0) << "the stream cannot be written";
 }
 
-// What reaches the paper: a red-and-blue image coded as JPEG and the same
-// image whose read-back came short, drawn the ordinary way uncompressed,
-// show the same greys, red lighter than blue. 600 units an inch drawn at
+// What reaches the paper: a red-and-blue image coded as JPEG, and the same
+// image drawn the ordinary way uncompressed after its read-back came short
+// and after the library failed, show the same greys, red lighter than blue. 600 units an inch drawn at
 // 100 dots per inch.
 TEST_F(ImageCompTest, JpegAndItsFallbackDrawTheImageAlike) {
     const int w = 120, h = 80;
@@ -419,11 +424,15 @@ TEST_F(ImageCompTest, JpegAndItsFallbackDrawTheImageAlike) {
     jpeg.header.destWidth = jpeg.header.destHeight = 1200; // 200 pixels square
     jpeg.block.destX = 600;
     jpeg.block.destY = 600;
-    Image fallback = jpeg;
+    Image fallback = jpeg, libraryError = jpeg;
     fallback.block.destY = 2400;
+    libraryError.block.destY = 4200;
     Draw(jpeg);
     plat_InjectFailure("ReadFile", ERROR_READ_FAULT, 1);
     Draw(fallback);
+    plat_ClearFaults();
+    plat_SetWriteFault(PLAT_WRITE_FILE, 0, 100); // the library's file write error
+    Draw(libraryError);
     plat_ClearFaults();
     ASSERT_EQ(xl_endpage(pdev(), 1), 0);
     ASSERT_EQ(xl_closedatasource(pdev()), 0);
@@ -433,18 +442,20 @@ TEST_F(ImageCompTest, JpegAndItsFallbackDrawTheImageAlike) {
     ASSERT_TRUE(s.ok) << s.error;
     std::vector<int> modes;
     for (const xl::Op* op : s.findAll("ReadImage")) modes.push_back((int)op->get("CompressMode").num());
-    EXPECT_EQ(modes, (std::vector<int>{XLIMAGE_MODE_JPEG, XLIMAGE_MODE_NONE}));
-    EXPECT_EQ(s.count("EndImage"), 2u);
+    EXPECT_EQ(modes, (std::vector<int>{XLIMAGE_MODE_JPEG, XLIMAGE_MODE_NONE, XLIMAGE_MODE_NONE}));
+    EXPECT_EQ(s.count("EndImage"), 3u);
 
     MRL_SKIP_WITHOUT_PCLXL_INTERPRETER();
     mrltest::pxl::Result r = rendertest::ExpectRenders(job, 1, 100);
     ASSERT_EQ(r.drawn.size(), 1u);
     const mrltest::pxl::Page& page = r.drawn[0];
-    // The images' halves: x 100-200 red, 200-300 blue; y 100-300 and 400-600.
+    // The images' halves: x 100-200 red, 200-300 blue; y 100-300, 400-600 and 700-900.
     int jpegRed = page.At(150, 200), jpegBlue = page.At(250, 200);
     int rawRed = page.At(150, 500), rawBlue = page.At(250, 500);
     EXPECT_NEAR(jpegRed, rawRed, 6);
     EXPECT_NEAR(jpegBlue, rawBlue, 6);
+    EXPECT_EQ(page.At(150, 800), rawRed);
+    EXPECT_EQ(page.At(250, 800), rawBlue);
     EXPECT_GT(rawRed, rawBlue + 20) << "red draws lighter than blue";
     EXPECT_LT(rawRed, 250);
     EXPECT_EQ(page.At(150, 350), 255) << "white between the images";
