@@ -483,8 +483,8 @@ int _Graph_ColorJudgeAndConv(PDEV* pdev, ColorJudgeInfo* judge, ColorConvParam* 
     if (ColorJudge_JudgeObjectColor(judge, &pdev->pageCtrl.fewColor, pdev, data, width, height, nullptr, 0,
                                     COLORJUDGE_FORMAT_RGB, 24, 0) != 0)
         return 0;
-    int r = ColorConv_ConvertTextGraph(conv, judge, pdev, &pdev->jobDevmode, data, out, width, height,
-                                       COLORCONV_GRAPHICS, flag);
+    int kind = flag == 1 ? COLORCONV_TEXT : COLORCONV_GRAPHICS;
+    int r = ColorConv_ConvertTextGraph(conv, judge, pdev, &pdev->jobDevmode, data, out, width, height, kind, flag);
     return r == COLORCONV_COLOR || r == COLORCONV_GRAY ? r : 0;
 }
 

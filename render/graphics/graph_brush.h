@@ -113,8 +113,8 @@ BOOL DrvRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern, SUR
 // or converted, the pattern cannot be sent or a write failed (the device
 // colour is then whatever was written before).
 
-// SetColorSpace and the grey or RGB source of one colour; `convFlag` is the
-// colour conversion's grey-judge argument (0 from the drawing code).
+// SetColorSpace and the grey or RGB source of one colour; `convFlag` as for
+// _Graph_ColorJudgeAndConv (0 from the drawing code, 1 from text).
 BOOL XlSetSolidColor(PDEV* pdev, const BYTE* color, BYTE objectKind, DWORD convFlag);
 // A one-bit pattern of width x height pixels (rows padded to 32 bits):
 // 0 bits in `color0`, 1 bits in `color1`, or not drawn when `bkMode` is
@@ -135,7 +135,8 @@ BOOL XlSetTransparentStampPattern(PDEV* pdev, BYTE objectKind, const BYTE* stamp
 // Judges width x height 24-bit pixels for the page (with its few-colour
 // record) and converts them into `out` (as many bytes): 1 when the result
 // is RGB (blue, green, red), 2 when it is grey (one byte per pixel at the
-// start of `out`), 0 on any failure. `flag` is the conversion's grey-judge
-// argument.
+// start of `out`), 0 on any failure. `flag` 1 converts the colours as text
+// (the text's balance, grey and black settings), any other value as
+// graphics; it is also the conversion's grey-judge argument.
 int _Graph_ColorJudgeAndConv(PDEV* pdev, ColorJudgeInfo* judge, ColorConvParam* conv, const BYTE* data, DWORD width,
                              DWORD height, BYTE* out, DWORD flag);

@@ -12,6 +12,7 @@
 #include "mrltest_printers.h"
 #include "pxl_interpreter.h"
 #include "render_fixture.h"
+#include "xl_gs.h"
 #include "xl_page.h"
 #include "xl_paint.h"
 #include "xl_path.h"
@@ -344,6 +345,29 @@ TEST_F(BrushTest, SolidColours) {
     // A colour that is not grey stays RGB.
     EXPECT_TRUE(XlSetSolidColor(pdev_, kBlue, GRAPH_OBJ_BRUSH, 0));
     EXPECT_EQ(TakeStrs(), (std::vector<std::string>{kRgbSpace, "SetBrushSource RGBColor=ubyte_array[3](0, 0, 255)"}));
+}
+
+// The conversion flag says whose settings a colour takes: 1 (text) the
+// text's grey treatment, 0 (the drawing code) the graphics'. DDM 455 keeps
+// grey objects grey: 1 text, 2 graphics, 3 both.
+TEST_F(BrushTest, TextAndGraphicsColoursTakeTheirOwnGreyTreatment) {
+    static const char kGreyPen[] = "SetPenSource GrayLevel=ubyte(128)";
+    static const char kRgbPen[] = "SetPenSource RGBColor=ubyte_array[3](128, 128, 128)";
+    struct Case {
+        DWORD greyTreatment; // DDM 455
+        DWORD convFlag;
+        bool grey;
+    } cases[] = {
+        {1, 1, true}, {1, 0, false}, {2, 1, false}, {2, 0, true}, {3, 1, true}, {3, 0, true}, {0, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("DDM 455 = " + std::to_string(c.greyTreatment) + ", flag " + std::to_string(c.convFlag));
+        SetItem(pdev_, kDdmGraphicsGrey, c.greyTreatment);
+        xl_initcgs(pdev_);
+        EXPECT_TRUE(XlSetSolidColor(pdev_, kGrey, GRAPH_OBJ_PEN, c.convFlag));
+        EXPECT_EQ(TakeStrs(), c.grey ? (std::vector<std::string>{kGreySpace, kGreyPen})
+                                     : (std::vector<std::string>{kRgbSpace, kRgbPen}));
+    }
 }
 
 // Without the job's colour judgement or conversion no colour can be set,
