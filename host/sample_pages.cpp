@@ -12,6 +12,7 @@
 #include "sample_pages.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -395,7 +396,100 @@ void TextPage(Page& p) {
     DeviceFonts(p);
 }
 
+// The mixed page, placed in points on the sheet (y up from its bottom edge)
+// and drawn in device pixels from the printable area's corner.
+class Sheet {
+public:
+    Sheet(Page& p, int dpi, const MixedPageFrame& frame) : p_(p), dpi_(dpi), frame_(frame) {}
+    LONG Len(double pt) const { return (LONG)(pt * dpi_ / 72 + 0.5); }
+    POINT At(double x, double yUp) const {
+        return POINT{Len(x) - frame_.offsetX, frame_.sheetHeight - Len(yUp) - frame_.offsetY};
+    }
+    Page& page() { return p_; }
+
+private:
+    Page& p_;
+    int dpi_;
+    MixedPageFrame frame_;
+};
+
+// A small generator of its own, so that every run draws the same page.
+class Lcg {
+public:
+    explicit Lcg(unsigned seed) : state_(seed) {}
+    unsigned Next() { return state_ = state_ * 1103515245u + 12345u, (state_ >> 8) & 0xFFFFFF; }
+    double Uniform(double lo, double hi) { return lo + (hi - lo) * Next() / 16777216.0; }
+
+private:
+    unsigned state_;
+};
+
+// Forty lines of 9-point text, one every 11 points from 800 points up.
+void MixedText(Sheet& s) {
+    Page& p = s.page();
+    p.Check(SetBkMode(p.dc(), TRANSPARENT) != 0, "SetBkMode");
+    p.Check(SetTextAlign(p.dc(), TA_LEFT | TA_BASELINE) != GDI_ERROR, "SetTextAlign");
+    p.Font(u"DejaVu Sans", 9);
+    p.Check(SetTextColor(p.dc(), RGB(0, 0, 0)) != CLR_INVALID, "SetTextColor");
+    for (int i = 0; i < 40; ++i) {
+        char line[128];
+        snprintf(line, sizeof line,
+                 "Line %02d: The quick brown fox jumps over the lazy dog 0123456789 ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+                 i + 1);
+        std::u16string text(line, line + strlen(line));
+        POINT at = s.At(40, 800 - 11.0 * i);
+        p.Check(TextOutW(p.dc(), at.x, at.y, text.c_str(), (int)text.size()), "TextOutW");
+    }
+    p.Check(SetTextAlign(p.dc(), TA_LEFT | TA_TOP) != GDI_ERROR, "SetTextAlign");
+}
+
+// Two hundred closed shapes, each a Bezier curve closed by a line, in random
+// colours, the even ones filled and the odd ones stroked with a 0.5-point
+// pen, in the band 40 to 540 points across and 60 to 320 points up.
+void MixedShapes(Sheet& s) {
+    Page& p = s.page();
+    HDC dc = p.dc();
+    Lcg random(20261219);
+    LOGBRUSH ink = {BS_SOLID, 0, 0};
+    p.Use(GetStockObject(NULL_PEN));
+    for (int i = 0; i < 200; ++i) {
+        const COLORREF colour = RGB(random.Next() & 0xFF, random.Next() & 0xFF, random.Next() & 0xFF);
+        const double cx = random.Uniform(70, 510), cy = random.Uniform(90, 290);
+        POINT pts[4];
+        for (POINT& pt : pts) pt = s.At(cx + random.Uniform(-30, 30), cy + random.Uniform(-30, 30));
+        const bool filled = i % 2 == 0;
+        HGDIOBJ tool = nullptr;
+        if (filled) {
+            tool = CreateSolidBrush(colour);
+        } else {
+            ink.lbColor = colour;
+            tool = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT | PS_JOIN_MITER, (DWORD)s.Len(0.5), &ink, 0,
+                                nullptr);
+        }
+        p.Check(tool != nullptr, filled ? "CreateSolidBrush" : "ExtCreatePen");
+        if (!tool) return;
+        HGDIOBJ old = SelectObject(dc, tool);
+        p.Check(BeginPath(dc), "BeginPath");
+        p.Check(MoveToEx(dc, pts[0].x, pts[0].y, nullptr), "MoveToEx");
+        p.Check(PolyBezierTo(dc, pts + 1, 3), "PolyBezierTo");
+        p.Check(CloseFigure(dc), "CloseFigure");
+        p.Check(EndPath(dc), "EndPath");
+        p.Check(filled ? FillPath(dc) : StrokePath(dc), filled ? "FillPath" : "StrokePath");
+        SelectObject(dc, old);
+        DeleteObject(tool);
+    }
+}
+
 } // namespace
+
+const char* DrawMixedPage(HDC hdc, int dpi, const MixedPageFrame& frame) {
+    if (dpi <= 0) return "the device's resolution";
+    Page p(hdc, dpi);
+    Sheet s(p, dpi, frame);
+    MixedText(s);
+    MixedShapes(s);
+    return p.failed();
+}
 
 const char* DrawSamplePage(HDC hdc, int page, int dpi) {
     if (dpi <= 0) return "the device's resolution";

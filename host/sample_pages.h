@@ -11,3 +11,16 @@
 // NULL when every call succeeded, else the name of the first call that
 // failed.
 const char* DrawSamplePage(HDC hdc, int page, int dpi);
+
+// Where the printable area lies on the sheet, in device pixels.
+struct MixedPageFrame {
+    LONG sheetHeight; // the sheet's height
+    LONG offsetX;     // the printable area's left and top on the sheet
+    LONG offsetY;
+};
+
+// Draws the mixed page of an ordinary document: forty lines of 9-point
+// text, two hundred small Bezier shapes in random colours, filled and
+// stroked. NULL when every call succeeded, else the name of the first call
+// that failed.
+const char* DrawMixedPage(HDC hdc, int dpi, const MixedPageFrame& frame);

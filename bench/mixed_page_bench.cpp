@@ -1,0 +1,87 @@
+// The whole driver printing the mixed page of an ordinary document to a
+// file, as an application prints it: from CreateDCW to DeleteDC on the
+// colour sample printer on A4 paper, in a machine root of its own that mrlprint
+// installs. Reports the time a page, the bytes of the job and the process's
+// peak memory.
+#include "platctl.h"
+#include "sample_pages.h"
+#include "win32.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace {
+
+const char16_t kPrinter[] = u"MRL Sample Color MFP";
+
+// A fresh machine root with the sample printers; false when it cannot be made.
+bool SetUpRoot() {
+    static int ready = -1;
+    if (ready >= 0) return ready == 1;
+    char dir[] = "/tmp/mrl-bench-XXXXXX";
+    ready = 0;
+    if (!mkdtemp(dir)) return false;
+    std::string install = std::string("'" MRL_BENCH_MRLPRINT "' --root '") + dir + "' install >/dev/null";
+    if (std::system(install.c_str()) != 0 || !plat_SetRoot(dir)) return false;
+    ready = 1;
+    return true;
+}
+
+// Prints one mixed page to `output`; the job's size, or -1 on failure.
+long PrintMixedPage(LPCWSTR output, const char* outputHost) {
+    DEVMODEW a4 = {};
+    a4.dmSize = sizeof a4;
+    a4.dmFields = DM_PAPERSIZE | DM_ORIENTATION;
+    a4.dmPaperSize = DMPAPER_A4;
+    a4.dmOrientation = DMORIENT_PORTRAIT;
+    HDC hdc = CreateDCW(nullptr, kPrinter, nullptr, &a4);
+    if (!hdc) return -1;
+    PLAT_GDI_DEVICE device;
+    long size = -1;
+    DOCINFOW doc = {sizeof(DOCINFOW), u"Mixed page", output, u"RAW", 0};
+    if (plat_GdiGetDeviceInfo(hdc, &device) && StartDocW(hdc, &doc) > 0) {
+        MixedPageFrame frame = {device.gdi.szlPhysSize.cy, device.gdi.ptlPhysOffset.x, device.gdi.ptlPhysOffset.y};
+        bool ok = StartPage(hdc) > 0 && !DrawMixedPage(hdc, (int)device.gdi.ulLogPixelsX, frame) && EndPage(hdc) > 0;
+        if (ok && EndDoc(hdc) > 0) {
+            struct stat st;
+            if (stat(outputHost, &st) == 0) size = (long)st.st_size;
+        } else {
+            AbortDoc(hdc);
+        }
+    }
+    DeleteDC(hdc);
+    return size;
+}
+
+void BM_MixedPageToFile(benchmark::State& state) {
+    if (!SetUpRoot()) {
+        state.SkipWithError("the machine root with the sample printers could not be made");
+        return;
+    }
+    const char16_t output[] = u"C:\\mixed.prn";
+    char host[4096];
+    if (plat_HostPathOf(output, host, sizeof host) == 0) {
+        state.SkipWithError("no host path for the job file");
+        return;
+    }
+    long bytes = 0;
+    for (auto _ : state) {
+        bytes = PrintMixedPage(output, host);
+        if (bytes < 0) {
+            state.SkipWithError("the mixed page did not print");
+            return;
+        }
+    }
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["output_bytes"] = (double)bytes;
+    state.counters["peak_memory_MB"] = usage.ru_maxrss / 1024.0;
+}
+BENCHMARK(BM_MixedPageToFile)->Unit(benchmark::kMillisecond);
+
+} // namespace
