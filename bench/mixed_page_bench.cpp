@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -19,13 +20,17 @@ namespace {
 
 const char16_t kPrinter[] = u"MRL Sample Color MFP";
 
-// A fresh machine root with the sample printers; false when it cannot be made.
+char gRoot[] = "/tmp/mrl-bench-XXXXXX";
+
+// A fresh machine root with the sample printers, removed at exit; false when
+// it cannot be made.
 bool SetUpRoot() {
     static int ready = -1;
     if (ready >= 0) return ready == 1;
-    char dir[] = "/tmp/mrl-bench-XXXXXX";
     ready = 0;
-    if (!mkdtemp(dir)) return false;
+    char* dir = mkdtemp(gRoot);
+    if (!dir) return false;
+    std::atexit([] { std::filesystem::remove_all(gRoot); });
     std::string install = std::string("'" MRL_BENCH_MRLPRINT "' --root '") + dir + "' install >/dev/null";
     if (std::system(install.c_str()) != 0 || !plat_SetRoot(dir)) return false;
     ready = 1;
