@@ -109,6 +109,20 @@ void DeleteBrush(BRUSHOBJ* pbo) {
     if (pbo) RemoveEngineAddress(pbo, BrushRecord::kKind);
 }
 
+bool BrushPaintOf(BRUSHOBJ* pbo, BrushPaint* out) {
+    std::shared_ptr<BrushRecord> b = LookupEngineAt<BrushRecord>(pbo);
+    if (!b) return false;
+    try {
+        out->solid = b->bo.iSolidColor;
+        out->pattern = b->pattern;
+        out->target = b->realizer.device;
+    } catch (const std::bad_alloc&) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
+    return true;
+}
+
 } // namespace plat
 
 // A new block replaces one not yet taken by a realization.

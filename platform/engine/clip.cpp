@@ -77,6 +77,18 @@ void DeleteClip(CLIPOBJ* pco) {
     if (pco) RemoveEngineAddress(pco, ClipRecord::kKind);
 }
 
+bool ClipRectangles(CLIPOBJ* pco, std::vector<RECTL>* out) {
+    std::shared_ptr<ClipRecord> c = LookupEngineAt<ClipRecord>(pco);
+    if (!c) return false;
+    try {
+        *out = c->co.iDComplexity == DC_COMPLEX ? c->rects : std::vector<RECTL>(1, c->co.rclBounds);
+    } catch (const std::bad_alloc&) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
+    return true;
+}
+
 } // namespace plat
 
 // Every rectangle lies on the surface and meets rclBounds, so bAll changes

@@ -31,12 +31,6 @@ WINBASEAPI BOOL WINAPI EngStrokeAndFillPath(SURFOBJ* pso, PATHOBJ*, CLIPOBJ*, XF
     return Refuse(pso);
 }
 
-WINBASEAPI BOOL WINAPI EngBitBlt(SURFOBJ* psoTrg, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, POINTL*,
-                                 BRUSHOBJ*, POINTL*, DWORD) {
-    PLAT_FAULT_POINT(FALSE);
-    return Refuse(psoTrg);
-}
-
 WINBASEAPI BOOL WINAPI EngLineTo(SURFOBJ* pso, CLIPOBJ*, BRUSHOBJ*, LONG, LONG, LONG, LONG, RECTL*, MIX) {
     PLAT_FAULT_POINT(FALSE);
     return Refuse(pso);

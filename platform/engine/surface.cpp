@@ -5,6 +5,7 @@
 // brushes. A locked surface stays in memory until its last unlock, even
 // when it is deleted meanwhile, so a SURFOBJ the engine handed out never
 // dangles. Not here: drawing on surfaces (engine/draw.cpp).
+#include "internal/engdraw.h"
 #include "internal/engobjects.h"
 #include "internal/plat.h"
 
@@ -165,6 +166,17 @@ WINBASEAPI void WINAPI EngUnlockSurface(SURFOBJ* pso) {
     last = std::move(it->second.record);
     Locks().erase(it);
 }
+
+namespace plat {
+
+FLONG SurfaceHooks(const SURFOBJ* pso) {
+    std::shared_ptr<SurfaceRecord> s = pso ? LookupEngine<SurfaceRecord>(pso->hsurf) : nullptr;
+    if (!s || &s->so != pso) return 0;
+    std::lock_guard<std::mutex> g(g_surfaceLock);
+    return s->hooks;
+}
+
+} // namespace plat
 
 WINBASEAPI BOOL plat_EngSurfaceInfo(HSURF hsurf, HDEV* device, FLONG* hooks) {
     std::shared_ptr<SurfaceRecord> s = plat::LookupEngine<SurfaceRecord>(hsurf);

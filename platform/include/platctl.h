@@ -88,6 +88,10 @@ WINBASEAPI void plat_DenyPath(LPCWSTR winDir, DWORD error);
 WINBASEAPI HDEV plat_EngCreateDevice(void);
 WINBASEAPI BOOL plat_EngDeleteDevice(HDEV hdev);
 WINBASEAPI BOOL plat_EngSetDevicePdev(HDEV hdev, DHPDEV dhpdev);
+// The driver's DrvBitBlt and DrvCopyBits (either NULL), which the engine's
+// EngBitBlt and EngStretchBlt call, where the surface hooks them, to reach
+// a device surface that has no bits of its own.
+WINBASEAPI BOOL plat_EngSetDeviceBlits(HDEV hdev, PFN_DrvBitBlt bitBlt, PFN_DrvCopyBits copyBits);
 // What the driver associated a surface with: the device (NULL before
 // EngAssociateSurface) and the HOOK_* flags. Outputs may be NULL; FALSE with
 // ERROR_INVALID_HANDLE for an unknown surface.

@@ -60,6 +60,10 @@ void DeleteXform(XFORMOBJ* pxo);
 // the number of rectangles.
 CLIPOBJ* CreateClip(BYTE complexity, const RECTL& bounds, std::vector<RECTL> rects);
 void DeleteClip(CLIPOBJ* pco);
+// The rectangles a clip object limits drawing to (rclBounds alone unless
+// DC_COMPLEX), read without disturbing the driver's enumeration; false for
+// an unknown clip object.
+bool ClipRectangles(CLIPOBJ* pco, std::vector<RECTL>* out);
 
 // ---------------------------------------------------------------- brushes
 // What DrvRealizeBrush is given for a hatch or pattern brush: the pattern's
@@ -89,5 +93,30 @@ struct BrushRealizer {
 // BRUSHOBJ_pvGetRbrush.
 BRUSHOBJ* CreateBrush(COLORREF color, std::shared_ptr<const BrushPattern> pattern, const BrushRealizer& realizer);
 void DeleteBrush(BRUSHOBJ* pbo);
+// What the engine paints with a brush when it draws itself: a solid brush's
+// device index, or the pattern and the palette of the surface it was made
+// for. False for an unknown brush object.
+struct BrushPaint {
+    ULONG solid = 0;                                  // iSolidColor, when pattern is NULL
+    std::shared_ptr<const BrushPattern> pattern;      // NULL for a solid brush
+    PaletteDesc target;                               // the device's palette the brush was made for
+};
+bool BrushPaintOf(BRUSHOBJ* pbo, BrushPaint* out);
+
+// ---------------------------------------------------------------- surfaces
+// A pixel of a bitmap surface (STYPE_BITMAP with bits) at (x, y), y from
+// the top row, as its format holds it; the caller keeps (x, y) on it.
+ULONG ReadSurfacePixel(const SURFOBJ* so, LONG x, LONG y);
+void WriteSurfacePixel(SURFOBJ* so, LONG x, LONG y, ULONG value);
+// The HOOK_* flags a surface was associated with (0 for a bitmap or an
+// unknown surface).
+FLONG SurfaceHooks(const SURFOBJ* pso);
+// The driver's blit entries the GDI told an engine device (NULL when it
+// told none): the engine's fallbacks on a device surface go through them.
+struct DeviceBlits {
+    PFN_DrvBitBlt bitBlt = nullptr;
+    PFN_DrvCopyBits copyBits = nullptr;
+};
+DeviceBlits BlitsOfDevice(HDEV device);
 
 } // namespace plat

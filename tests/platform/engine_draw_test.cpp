@@ -410,8 +410,10 @@ TEST_F(EngineDrawTest, BitmapsLayTheirRowsTopDownOrBottomUp) {
 
 // ---------------------------------------------------------------- the engine's drawing
 
-// The stand-in has no renderer: a driver that hands a call back is refused
-// on its device surface and on bitmaps alike.
+// The stand-in has no renderer of paths: a driver that hands a call back is
+// refused on its device surface and on bitmaps alike. EngBitBlt draws on
+// bitmaps (engine_blit_test.cpp) and refuses there only what it lacks: the
+// brush of a fill.
 TEST_F(EngineDrawTest, TheEnginesDrawingFallbacksRefuse) {
     HSURF device = EngCreateDeviceSurface(nullptr, SIZEL{100, 100}, BMF_24BPP);
     ASSERT_NE(device, nullptr);
@@ -427,6 +429,7 @@ TEST_F(EngineDrawTest, TheEnginesDrawingFallbacksRefuse) {
     struct Call {
         const char* name;
         std::function<BOOL(SURFOBJ*)> call;
+        DWORD onBitmap = ERROR_NOT_SUPPORTED;
     } calls[] = {
         {"EngStrokePath", [&](SURFOBJ* so) { return EngStrokePath(so, ppo, nullptr, nullptr, nullptr, nullptr, &la, 0x0D0D); }},
         {"EngFillPath", [&](SURFOBJ* so) { return EngFillPath(so, ppo, nullptr, nullptr, nullptr, 0x0D0D, FP_ALTERNATEMODE); }},
@@ -437,7 +440,8 @@ TEST_F(EngineDrawTest, TheEnginesDrawingFallbacksRefuse) {
         {"EngBitBlt",
          [&](SURFOBJ* so) {
              return EngBitBlt(so, nullptr, nullptr, nullptr, nullptr, &rect, nullptr, nullptr, nullptr, nullptr, 0xF0F0);
-         }},
+         },
+         ERROR_INVALID_PARAMETER},
         {"EngLineTo", [&](SURFOBJ* so) { return EngLineTo(so, nullptr, nullptr, 0, 0, 4, 4, &rect, 0x0D0D); }},
         {"EngPaint", [&](SURFOBJ* so) { return EngPaint(so, nullptr, nullptr, nullptr, 0x0D0D); }},
     };
@@ -445,7 +449,7 @@ TEST_F(EngineDrawTest, TheEnginesDrawingFallbacksRefuse) {
         for (SURFOBJ* so : {onDevice, onBitmap}) {
             SetLastError(kPoison);
             EXPECT_FALSE(c.call(so)) << c.name;
-            EXPECT_ERROR(ERROR_NOT_SUPPORTED);
+            EXPECT_ERROR(so == onBitmap ? c.onBitmap : (DWORD)ERROR_NOT_SUPPORTED);
         }
         SetLastError(kPoison);
         EXPECT_FALSE(c.call(nullptr)) << c.name << " without a surface";

@@ -83,6 +83,7 @@ typedef struct _POINTQF {
 #define INDEX_DrvGetGlyphMode 37L
 #define INDEX_DrvQueryAdvanceWidths 53L
 #define INDEX_DrvStretchBltROP 69L
+#define INDEX_DrvPlgBlt 70L
 #define INDEX_LAST 89L
 
 typedef struct _DRVFN {
@@ -763,6 +764,11 @@ typedef BOOL(WINAPI* PFN_DrvStretchBltROP)(SURFOBJ* psoDest, SURFOBJ* psoSrc, SU
                                            XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg,
                                            RECTL* prclDest, RECTL* prclSrc, POINTL* pptlMask, ULONG iMode,
                                            BRUSHOBJ* pbo, DWORD rop4);
+// The parallelogram's corners pptfx[0] (the source's top left), [1] (top
+// right) and [2] (bottom left), 28.4 device points; the fourth follows.
+typedef BOOL(WINAPI* PFN_DrvPlgBlt)(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMsk, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                                    COLORADJUSTMENT* pca, POINTL* pptlBrushOrg, POINTFIX* pptfx, RECTL* prcl,
+                                    POINTL* pptl, ULONG iMode);
 typedef BOOL(WINAPI* PFN_DrvTextOut)(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra,
                                      RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg,
                                      MIX mix);
@@ -933,11 +939,10 @@ WINBASEAPI ULONG WINAPI XFORMOBJ_iGetFloatObjXform(XFORMOBJ* pxo, FLOATOBJ_XFORM
 WINBASEAPI BOOL WINAPI XFORMOBJ_bApplyXform(XFORMOBJ* pxo, ULONG iMode, ULONG cPoints, PVOID pvIn, PVOID pvOut);
 
 // ---------------------------------------------------------------- the engine's drawing
-// The engine drawing for a driver that hands a call back. The engine draws
-// only on bitmaps it can reach and has no renderer: on a device surface
-// (STYPE_DEVICE, which has no bits) and on bitmaps alike these answer FALSE
-// with ERROR_NOT_SUPPORTED, and with ERROR_INVALID_PARAMETER without a
-// surface.
+// The engine drawing for a driver that hands a call back. The engine has no
+// renderer of paths and text: on a device surface (STYPE_DEVICE, which has
+// no bits) and on bitmaps alike these answer FALSE with
+// ERROR_NOT_SUPPORTED, and with ERROR_INVALID_PARAMETER without a surface.
 WINBASEAPI BOOL WINAPI EngStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo,
                                      POINTL* pptlBrushOrg, LINEATTRS* plineattrs, MIX mix);
 WINBASEAPI BOOL WINAPI EngFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
@@ -945,9 +950,48 @@ WINBASEAPI BOOL WINAPI EngFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRU
 WINBASEAPI BOOL WINAPI EngStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo,
                                             BRUSHOBJ* pboStroke, LINEATTRS* plineattrs, BRUSHOBJ* pboFill,
                                             POINTL* pptlBrushOrg, MIX mixFill, FLONG flOptions);
+
+// ---------------------------------------------------------------- the engine's blits
+// The engine's blits draw themselves on bitmap surfaces (STYPE_BITMAP) at
+// every depth: each target pixel is the ROP3 of pattern, source and
+// destination as device indexes (the source's through the translation,
+// NULL for indexes that are already the target's), clipped to the clip
+// object and the surface. A ROP4 whose two bytes differ takes a one-bit
+// mask: the low byte where the mask is 1, the high byte where it is 0. A
+// source or mask rectangle that reaches outside its surface is cut, with the
+// target, to what it has. On a device surface (no bits) EngBitBlt composes
+// in a bitmap of the surface's format read and written back through the
+// driver's DrvCopyBits (the destination read only when the ROP reads it);
+// the stretching calls stretch into a bitmap of the source's format and
+// hand it to the driver's DrvCopyBits (a plain copy) or DrvBitBlt. Without
+// those entries hooked, and inside a call the engine made to the driver, a
+// device surface answers FALSE with ERROR_NOT_SUPPORTED. Bad arguments
+// (no target or rectangle, a source, mask or brush missing where the ROP
+// needs one, an unordered EngBitBlt rectangle, a mask that is not one bit)
+// answer FALSE with ERROR_INVALID_PARAMETER.
 WINBASEAPI BOOL WINAPI EngBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
                                  RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo,
                                  POINTL* pptlBrush, DWORD rop4);
+// EngBitBlt with ROP4 0xCCCC between bitmap surfaces; a device surface on
+// either side answers FALSE with ERROR_NOT_SUPPORTED.
+WINBASEAPI BOOL WINAPI EngCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest,
+                                   POINTL* pptlSrc);
+// The source rectangle stretched onto the target rectangle, either of them
+// given right to left or bottom to top to mirror, by whole pixels: where
+// the source shrinks, iMode BLACKONWHITE keeps the AND of the pixels that
+// fall together, WHITEONBLACK their OR, COLORONCOLOR and HALFTONE one of
+// them. The mask, when given, is stretched with the source. The source
+// rectangle must lie on the source surface.
+WINBASEAPI BOOL WINAPI EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
+                                     XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest,
+                                     RECTL* prclSrc, POINTL* pptlMask, ULONG iMode);
+WINBASEAPI BOOL WINAPI EngStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
+                                        XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest,
+                                        RECTL* prclSrc, POINTL* pptlMask, ULONG iMode, BRUSHOBJ* pbo, DWORD rop4);
+// The rectangle of a bitmap surface filled with the index iColor (cut to
+// the surface); FALSE with ERROR_NOT_SUPPORTED on a device surface.
+WINBASEAPI BOOL WINAPI EngEraseSurface(SURFOBJ* pso, RECTL* prcl, ULONG iColor);
+
 WINBASEAPI BOOL WINAPI EngLineTo(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, LONG x1, LONG y1, LONG x2, LONG y2,
                                  RECTL* prclBounds, MIX mix);
 WINBASEAPI BOOL WINAPI EngPaint(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix);

@@ -551,6 +551,87 @@ WINBASEAPI HBITMAP WINAPI CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UI
 // NULL with ERROR_INVALID_PARAMETER for one out of range.
 WINBASEAPI HBRUSH WINAPI CreateDIBPatternBrushPt(const void* lpPackedDIB, UINT iUsage);
 
+// ---------------------------------------------------------------- bitmaps and blits
+// Raster operations of the blits: the ROP3 in bits 16 to 23.
+#define SRCCOPY 0x00CC0020
+#define SRCPAINT 0x00EE0086
+#define SRCAND 0x008800C6
+#define SRCINVERT 0x00660046
+#define SRCERASE 0x00440328
+#define NOTSRCCOPY 0x00330008
+#define NOTSRCERASE 0x001100A6
+#define MERGECOPY 0x00C000CA
+#define MERGEPAINT 0x00BB0226
+#define PATPAINT 0x00FB0A09
+// MaskBlt's two operations: `fore` where the mask is 1, `back` where it is 0.
+#define MAKEROP4(fore, back) (DWORD)((((back) << 8) & 0xFF000000) | (fore))
+
+// How a shrinking stretch keeps the pixels that fall together.
+#define BLACKONWHITE 1 // their AND
+#define WHITEONBLACK 2 // their OR
+#define COLORONCOLOR 3 // one of them
+#define HALFTONE 4     // as COLORONCOLOR here
+#define STRETCH_ANDSCANS BLACKONWHITE
+#define STRETCH_ORSCANS WHITEONBLACK
+#define STRETCH_DELETESCANS COLORONCOLOR
+#define STRETCH_HALFTONE HALFTONE
+// The previous mode, 0 for a bad one or context.
+WINBASEAPI int WINAPI SetStretchBltMode(HDC hdc, int mode);
+WINBASEAPI int WINAPI GetStretchBltMode(HDC hdc);
+
+// A memory context: it draws into the bitmap selected into it (a DIB
+// section or a bitmap of CreateBitmap; none until one is selected) and
+// serves as the source of the blits. hdc is ignored.
+WINBASEAPI HDC WINAPI CreateCompatibleDC(HDC hdc);
+// A bitmap whose pixels the application reaches at *ppvBits, laid out as
+// the header says (rows of 4-byte multiples, bottom up for a positive
+// height), zeroed: 1, 4, 8, 16, 24 or 32 bits, BI_RGB (or BI_BITFIELDS at 16
+// and 32 bits), DIB_RGB_COLORS; no file mapping (hSection NULL). NULL with
+// ERROR_INVALID_PARAMETER for a header out of range.
+WINBASEAPI HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, VOID** ppvBits,
+                                           HANDLE hSection, DWORD offset);
+// The blits reach a printer's driver as DrvCopyBits (a plain copy of equal
+// size), DrvBitBlt, DrvStretchBlt (a plain copy of another size or
+// mirrored), DrvStretchBltROP or DrvPlgBlt where the driver hooks them, else
+// as the engine's EngBitBlt or EngStretchBltROP, which break them down into
+// what the driver hooks. The source is the bitmap selected into a memory
+// context (or the packed DIB of StretchDIBits and SetDIBitsToDevice) at its
+// own depth, with a translation of its colours to the device's (a 1-bit
+// bitmap of CreateBitmap takes the target's text colour for 0 and its
+// background colour for 1). A target rectangle given right to left or
+// bottom to top mirrors the image. An operation that reads no source
+// draws as PatBlt. Onto a memory context the engine draws into its bitmap.
+// A blit of equal size whose source rectangle reaches outside the source
+// is cut to it, the target with it; a stretch's source rectangle must lie
+// on the source. The world transform may only scale and move.
+WINBASEAPI BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop);
+WINBASEAPI BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc,
+                                  int ySrc, int wSrc, int hSrc, DWORD rop);
+// The operation MAKEROP4(fore, back), a one-bit mask bitmap choosing
+// between them (NULL: fore everywhere).
+WINBASEAPI BOOL WINAPI MaskBlt(HDC hdcDest, int xDest, int yDest, int width, int height, HDC hdcSrc, int xSrc,
+                               int ySrc, HBITMAP hbmMask, int xMask, int yMask, DWORD rop);
+// The source rectangle onto the parallelogram of the three points (the
+// source's top left, top right and bottom left), the mask's 1 pixels only
+// when a mask is given. Without DrvPlgBlt a parallelogram with sides along
+// the axes is a stretch; any other is drawn by the engine into a bitmap of
+// the parallelogram's bounds and reaches the driver as a blit through a mask
+// of the pixels it covers (ROP4 0xAACC).
+WINBASEAPI BOOL WINAPI PlgBlt(HDC hdcDest, const POINT* lpPoint, HDC hdcSrc, int xSrc, int ySrc, int width,
+                              int height, HBITMAP hbmMask, int xMask, int yMask);
+// A packed DIB's rectangle stretched onto the context: ySrc counts from the
+// bottom row for a bottom-up DIB, from the top for a top-down one. The
+// number of source rows, 0 on failure.
+WINBASEAPI int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, int xSrc, int ySrc,
+                                    int SrcWidth, int SrcHeight, const void* lpBits, const BITMAPINFO* lpbmi,
+                                    UINT iUsage, DWORD rop);
+// cLines rows of a DIB from row StartScan (counted as ySrc is) copied at
+// equal size; rows of the rectangle outside them are left alone. cLines on
+// success, 0 on failure.
+WINBASEAPI int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, int xSrc, int ySrc,
+                                        UINT StartScan, UINT cLines, const void* lpvBits, const BITMAPINFO* lpbmi,
+                                        UINT ColorUse);
+
 // ---------------------------------------------------------------- regions and clipping
 #define RGN_AND 1
 #define RGN_OR 2
