@@ -41,7 +41,7 @@ void DrawState::DropPath() {
 }
 
 DrawState* DrawingOf(DcRecord& dc) {
-    if (dc.kind != DcKind::Printer) {
+    if (dc.kind != DcKind::Printer && dc.kind != DcKind::Memory) {
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
@@ -59,6 +59,17 @@ DrawState* DrawingOf(DcRecord& dc) {
 DrawingDc FindDrawingDc(HDC hdc) {
     DrawingDc d;
     d.dc = FindPrinterDc(hdc);
+    if (d.dc) d.draw = DrawingOf(*d.dc);
+    return d;
+}
+
+DrawingDc FindAnyDrawingDc(HDC hdc) {
+    DrawingDc d;
+    d.dc = FindDc(hdc);
+    if (d.dc && d.dc->kind != DcKind::Printer && d.dc->kind != DcKind::Memory) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        d.dc = nullptr;
+    }
     if (d.dc) d.draw = DrawingOf(*d.dc);
     return d;
 }
@@ -82,7 +93,7 @@ namespace {
 // with the last error.
 template <typename T, typename Check, typename Field>
 T SetAttribute(HDC hdc, T value, T failed, Check valid, Field field) {
-    DrawingDc d = FindDrawingDc(hdc);
+    DrawingDc d = FindAnyDrawingDc(hdc);
     if (!d) return failed;
     if (!valid(value)) {
         SetLastError(ERROR_INVALID_PARAMETER);

@@ -192,6 +192,9 @@ bool EnableNewPdev(DcRecord& dc, DEVMODEW* dm) {
         sizeof dc.devinfo, &dc.devinfo, dc.hdev, const_cast<LPWSTR>(dc.device.c_str()), dc.printer);
     if (!dc.pdev) return false;
     plat_EngSetDevicePdev(dc.hdev, dc.pdev);
+    // The engine's blits reach the device surface through these.
+    plat_EngSetDeviceBlits(dc.hdev, Driver<PFN_DrvBitBlt>(dc, INDEX_DrvBitBlt),
+                           Driver<PFN_DrvCopyBits>(dc, INDEX_DrvCopyBits));
     return true;
 }
 
@@ -543,6 +546,14 @@ WINBASEAPI BOOL plat_GdiGetDeviceInfo(HDC hdc, PLAT_GDI_DEVICE* info) {
 
 // The screen's context, for a window or the desktop (NULL); released by
 // ReleaseDC.
+// The context's drawing state starts with the printer context's defaults
+// and no bitmap.
+WINBASEAPI HDC WINAPI CreateCompatibleDC(HDC) {
+    PLAT_FAULT_POINT(nullptr);
+    std::shared_ptr<DcRecord> dc = NewDc(DcKind::Memory);
+    return dc ? AddDc(std::move(dc)) : nullptr;
+}
+
 WINBASEAPI HDC WINAPI GetDC(HWND hWnd) {
     PLAT_FAULT_POINT(nullptr);
     if (hWnd && !IsWindow(hWnd)) {

@@ -169,6 +169,8 @@ BOOL Shape(HDC hdc, Draw what, Figure figure, bool ellipse, const std::function<
 
 // ---------------------------------------------------------------- the driver's side
 
+} // namespace
+
 // The brush object of a pen's or brush's paint on this context, made on
 // first use and kept while its colours hold, so that the driver realizes
 // it once. NULL with the last error.
@@ -225,6 +227,8 @@ BRUSHOBJ* BrushFor(DcRecord& dc, DrawState& ds, const std::shared_ptr<GdiObject>
     }
     return bo;
 }
+
+namespace {
 
 // Style entries of the predefined dashed styles PS_DASH .. PS_DASHDOTDOT.
 struct DashStyle {

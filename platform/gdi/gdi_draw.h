@@ -54,6 +54,36 @@ struct PenInfo {
     Paint paint;
 };
 
+// A bitmap object's pixels as an engine bitmap surface, locked from its
+// making to the object's end, with the colours its pixels stand for.
+struct BitmapSurface {
+    HSURF surface = nullptr;
+    SURFOBJ* so = nullptr;
+    PaletteDesc palette; // 1-bit bitmaps of CreateBitmap: replaced by the context's text and background colours
+    bool monochrome = false; // such a bitmap
+    BitmapSurface() = default;
+    BitmapSurface(const BitmapSurface&) = delete;
+    BitmapSurface& operator=(const BitmapSurface&) = delete;
+    ~BitmapSurface();
+};
+// A new bitmap surface of the format's rows (top-down when asked), zeroed;
+// NULL with the last error.
+std::shared_ptr<BitmapSurface> MakeBitmapSurface(LONG cx, LONG cy, ULONG format, bool topDown);
+
+// A DIB header read as far as it is sound: the layout of the rows and of
+// the colours or masks behind the header.
+struct DibLayout {
+    ULONG format = 0;       // BMF_*
+    LONG width = 0, height = 0; // height positive
+    bool topDown = false;
+    LONG stride = 0;        // bytes per row, a multiple of 4
+    PaletteDesc palette;
+};
+// False with ERROR_INVALID_PARAMETER for a header out of range (the same
+// checks as CreateDIBPatternBrushPt's), DIB_PAL_COLORS or a compression
+// other than BI_RGB and BI_BITFIELDS.
+bool ReadDibHeader(const BITMAPINFO* bmi, UINT usage, DibLayout* out);
+
 struct GdiObject {
     ObjectKind kind = ObjectKind::Pen;
     uint64_t serial = 0;        // never reused: the key of a context's realized brushes
@@ -63,6 +93,7 @@ struct GdiObject {
     Region region;              // ObjectKind::Region
     std::shared_ptr<const BrushPattern> bitmap; // ObjectKind::Bitmap: its pixels and palette
     bool monochrome = false;    // ObjectKind::Bitmap: 1 bit per pixel, coloured by the context
+    std::shared_ptr<BitmapSurface> pixels; // ObjectKind::Bitmap: what blits read and memory contexts draw into
     alignas(4) LOGFONTW logfont = {}; // ObjectKind::Font: as the application gave it, the face name terminated
 };
 
@@ -138,6 +169,9 @@ struct RealizedBrush {
 
 struct DrawState {
     DcAttributes attr;
+    std::shared_ptr<GdiObject> bitmap; // a memory context's selected bitmap; NULL for none
+    HGDIOBJ bitmapHandle = nullptr;
+    int stretchMode = BLACKONWHITE;    // SetStretchBltMode's
     std::vector<DcAttributes> saved; // SaveDC's levels, the first at index 0
     PathState path = PathState::None;
     PATHOBJ* pathObject = nullptr;   // the bracket's path in 28.4 device points; the context's
@@ -166,6 +200,8 @@ struct DrawingDc {
     explicit operator bool() const { return draw != nullptr; }
 };
 DrawingDc FindDrawingDc(HDC hdc);
+// A printer or memory context and its drawing state, NULL with the last error.
+DrawingDc FindAnyDrawingDc(HDC hdc);
 
 // ---------------------------------------------------------------- coordinate spaces
 // The world-to-device matrix of the attributes.
@@ -182,6 +218,10 @@ enum class Draw { Stroke, Fill, StrokeAndFill };
 // pen, brush, clip and attributes: one driver call, or none when the
 // drawing is clipped away. The caller keeps the path.
 BOOL DrawPath(DcRecord& dc, DrawState& ds, PATHOBJ* path, Draw what);
+// The brush object of a pen's or brush's paint on a printer context, made
+// on first use and kept while its colours hold, so that the driver realizes
+// it once. NULL with the last error.
+BRUSHOBJ* BrushFor(DcRecord& dc, DrawState& ds, const std::shared_ptr<GdiObject>& owner, const Paint& paint);
 // PatBlt's road: DrvBitBlt of a device rectangle with the brush and ROP4.
 BOOL BlitPattern(DcRecord& dc, DrawState& ds, const RECTL& rect, DWORD rop4);
 // False (ERROR_INVALID_PARAMETER) outside a page or without a surface.

@@ -24,6 +24,7 @@ enum class DcKind {
     Printer, // made by CreateDCW
     Escape,  // made by plat_GdiCreateEscapeDC
     Display, // made by GetDC: the screen, which only lists the installed faces
+    Memory,  // made by CreateCompatibleDC: draws into its selected bitmap
 };
 
 // Where a printer device context stands in its document.

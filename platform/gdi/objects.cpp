@@ -5,8 +5,8 @@
 // live in the same table.
 // An object is a record shared by the table and the contexts that select
 // it, so deleting a selected object never leaves a context without it.
-// Not here: palettes, DIB sections, bitmaps selected into memory
-// contexts (there are none).
+// Not here: palettes; DIB sections, memory contexts and the blits
+// (bitmap.cpp).
 #include "gdi/gdi_draw.h"
 #include "internal/plat.h"
 
@@ -109,6 +109,8 @@ static constexpr COLORREF kStaticLast10[10] = {
     RGB(255, 251, 240), RGB(160, 160, 164), RGB(128, 128, 128), RGB(255, 0, 0),   RGB(0, 255, 0),
     RGB(255, 255, 0),   RGB(0, 0, 255),     RGB(255, 0, 255),   RGB(0, 255, 255), RGB(255, 255, 255),
 };
+
+constexpr UINT kFormatBits[] = {0, 1, 4, 8, 16, 24, 32}; // by BMF_*
 
 ULONG FormatOfDepth(UINT bits) {
     switch (bits) {
@@ -317,7 +319,20 @@ WINBASEAPI HBRUSH WINAPI CreatePatternBrush(HBITMAP hbm) {
     if (!bitmap) return nullptr;
     Paint paint;
     paint.style = BS_PATTERN;
-    paint.pattern = bitmap->bitmap; // its pixels never change: shared
+    paint.pattern = bitmap->bitmap; // a bitmap of CreateBitmap: its pixels as made, shared
+    if (!paint.pattern) {           // a DIB section: its pixels as they are now
+        const SURFOBJ* so = bitmap->pixels->so;
+        std::shared_ptr<BrushPattern> p;
+        try {
+            p = MakePattern(kFormatBits[so->iBitmapFormat], so->sizlBitmap.cx, so->sizlBitmap.cy, [&](LONG y) {
+                return static_cast<const BYTE*>(so->pvScan0) + (ptrdiff_t)y * so->lDelta;
+            });
+            p->palette = bitmap->pixels->palette;
+        } catch (const std::bad_alloc&) {
+            return static_cast<HBRUSH>(Fail(ERROR_NOT_ENOUGH_MEMORY));
+        }
+        paint.pattern = std::move(p);
+    }
     paint.monochrome = bitmap->monochrome;
     return AddBrush(std::move(paint));
 }
@@ -338,6 +353,13 @@ WINBASEAPI HBITMAP WINAPI CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UI
         pattern->palette = DdbPalette(nBitCount);
         o = std::make_shared<GdiObject>();
         o->kind = ObjectKind::Bitmap;
+        o->pixels = MakeBitmapSurface(nWidth, nHeight, format, true);
+        if (!o->pixels) return nullptr;
+        for (LONG y = 0; y < nHeight; ++y)
+            memcpy(static_cast<BYTE*>(o->pixels->so->pvScan0) + (ptrdiff_t)y * o->pixels->so->lDelta,
+                   pattern->bits.data() + (size_t)y * pattern->stride, (size_t)pattern->stride);
+        o->pixels->palette = pattern->palette;
+        o->pixels->monochrome = nBitCount == 1;
         o->bitmap = std::move(pattern);
         o->monochrome = nBitCount == 1;
     } catch (const std::bad_alloc&) {
@@ -408,7 +430,7 @@ WINBASEAPI HBRUSH WINAPI CreateDIBPatternBrushPt(const void* lpPackedDIB, UINT i
 
 WINBASEAPI HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
     PLAT_FAULT_POINT(nullptr);
-    DrawingDc d = FindDrawingDc(hdc);
+    DrawingDc d = FindAnyDrawingDc(hdc);
     if (!d) return nullptr;
     std::shared_ptr<GdiObject> o = FindObject(h, nullptr);
     if (!o) return nullptr;
@@ -435,7 +457,11 @@ WINBASEAPI HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
         a.fontHandle = h;
         return previous;
     case ObjectKind::Bitmap:
-        break; // printer contexts take no bitmap
+        if (d.dc->kind != DcKind::Memory || !o->pixels) break; // printer contexts take no bitmap
+        previous = d.draw->bitmapHandle;
+        d.draw->bitmap = std::move(o);
+        d.draw->bitmapHandle = h;
+        return previous;
     }
     return Fail(ERROR_INVALID_PARAMETER);
 }
