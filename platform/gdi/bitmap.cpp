@@ -242,7 +242,7 @@ BOOL DeviceBlit(DcRecord& dc, DrawState& ds, RECTL target, Source src, SURFOBJ* 
         if (readsPattern && !(o.brush = o.ownBrush = MemoryBrush(a, palette))) return FALSE;
         SetLastError(ERROR_SUCCESS);
         ok = stretch ? EngStretchBltROP(so, src.so, mask, nullptr, o.xlate, nullptr, &origin, &target, &src.rect,
-                                        &maskAt, (ULONG)ds.stretchMode, o.brush, rop4)
+                                        &maskAt, (ULONG)a.stretchMode, o.brush, rop4)
                      : EngBitBlt(so, src.so, mask, nullptr, o.xlate, &target, &srcAt, &maskAt, o.brush, &origin, rop4);
         return DriverAnswer(ok);
     }
@@ -263,7 +263,7 @@ BOOL DeviceBlit(DcRecord& dc, DrawState& ds, RECTL target, Source src, SURFOBJ* 
     } else {
         auto str = Hooked<PFN_DrvStretchBlt>(dc, HOOK_STRETCHBLT, INDEX_DrvStretchBlt);
         auto strRop = Hooked<PFN_DrvStretchBltROP>(dc, HOOK_STRETCHBLTROP, INDEX_DrvStretchBltROP);
-        ULONG mode = (ULONG)ds.stretchMode;
+        ULONG mode = (ULONG)a.stretchMode;
         if (plain && str)
             ok = str(so, src.so, nullptr, o.clip, o.xlate, nullptr, &origin, &target, &src.rect, nullptr, mode);
         else if (strRop)
@@ -397,14 +397,14 @@ WINBASEAPI int WINAPI SetStretchBltMode(HDC hdc, int mode) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    int previous = d.draw->stretchMode;
-    d.draw->stretchMode = mode;
+    int previous = d.draw->attr.stretchMode;
+    d.draw->attr.stretchMode = mode;
     return previous;
 }
 
 WINBASEAPI int WINAPI GetStretchBltMode(HDC hdc) {
     DrawingDc d = FindAnyDrawingDc(hdc);
-    return d ? d.draw->stretchMode : 0;
+    return d ? d.draw->attr.stretchMode : 0;
 }
 
 WINBASEAPI HBITMAP WINAPI CreateDIBSection(HDC, const BITMAPINFO* pbmi, UINT usage, VOID** ppvBits, HANDLE hSection,
@@ -510,7 +510,7 @@ WINBASEAPI BOOL WINAPI PlgBlt(HDC hdcDest, const POINT* lpPoint, HDC hdcSrc, int
         POINTL origin = {0, 0}, maskAt = {xMask, yMask};
         SetLastError(ERROR_SUCCESS);
         return DriverAnswer(plg(dc.so, src.so, mask, o.clip, o.xlate, nullptr, &origin, corners, &srcRect,
-                                mask ? &maskAt : nullptr, (ULONG)ds.stretchMode));
+                                mask ? &maskAt : nullptr, (ULONG)ds.attr.stretchMode));
     }
     if (py[1] == py[0] && px[2] == px[0]) { // sides along the axes: a stretch, mirrored as the points run
         RECTL target = {(LONG)std::lround(px[0]), (LONG)std::lround(py[0]), (LONG)std::lround(px[1]),

@@ -116,6 +116,7 @@ struct DcAttributes {
     int rop2 = R2_COPYPEN;
     int fillMode = ALTERNATE;
     FLOAT miterLimit = 10.0f;
+    int stretchMode = BLACKONWHITE; // SetStretchBltMode's
     bool clipped = false; // a clip region is set
     Region clip;          // device pixels
     int mapMode = MM_TEXT;
@@ -171,7 +172,6 @@ struct DrawState {
     DcAttributes attr;
     std::shared_ptr<GdiObject> bitmap; // a memory context's selected bitmap; NULL for none
     HGDIOBJ bitmapHandle = nullptr;
-    int stretchMode = BLACKONWHITE;    // SetStretchBltMode's
     std::vector<DcAttributes> saved; // SaveDC's levels, the first at index 0
     PathState path = PathState::None;
     PATHOBJ* pathObject = nullptr;   // the bracket's path in 28.4 device points; the context's

@@ -369,6 +369,47 @@ TEST_F(BlitTest, TheEngineBreaksDownWhatTheDriverDoesNotHook) {
     EXPECT_EQ(Field(lines[1], "px"), "ffffff,0000ff") << "white XOR black, white XOR yellow";
 }
 
+// The engine's stretch for a driver without stretch entries keeps the
+// source's depth and translation at every depth: the picture doubled.
+TEST_F(BlitTest, TheEnginesStretchKeepsTheSourcesDepth) {
+    Start(HOOK_COPYBITS);
+    for (const Format& f : Formats()) {
+        SCOPED_TRACE(f.name);
+        const Picture& picture = f.bits == 1 ? kTwoColours : kPicture;
+        Dib d = MakeDib(f, picture, false);
+        HDC mem = Memory(d);
+        std::string line = One([&] { return StretchBlt(hdc_, 0, 0, 8, 2, mem, 0, 0, 4, 2, SRCCOPY); });
+        EXPECT_EQ(Entry(line), "DrvCopyBits");
+        EXPECT_EQ(Field(line, "src").substr(0, 9), FormatOf(f.bits) + ",8x2,td,");
+        EXPECT_EQ(Field(line, "xlate"), XlateOf(f));
+        Picture doubled;
+        for (const auto& row : picture) {
+            doubled.emplace_back();
+            for (COLORREF c : row) doubled.back().insert(doubled.back().end(), {c, c});
+        }
+        EXPECT_EQ(Field(line, "px"), Pixels(doubled));
+    }
+}
+
+// The context's stretch mode reaches the driver; SaveDC keeps it.
+TEST_F(BlitTest, TheStretchModeReachesTheDriverAndIsSaved) {
+    Start();
+    Dib d = MakeDib(Formats()[5], kPicture, false);
+    HDC mem = Memory(d);
+    auto mode = [&] { return Field(One([&] { return StretchBlt(hdc_, 0, 0, 8, 4, mem, 0, 0, 4, 2, SRCCOPY); }), "mode"); };
+    EXPECT_EQ(mode(), "1") << "BLACKONWHITE at first";
+    EXPECT_EQ(SetStretchBltMode(hdc_, HALFTONE), BLACKONWHITE);
+    int level = SaveDC(hdc_);
+    EXPECT_EQ(SetStretchBltMode(hdc_, COLORONCOLOR), HALFTONE);
+    EXPECT_EQ(mode(), "3");
+    ASSERT_TRUE(RestoreDC(hdc_, level));
+    EXPECT_EQ(GetStretchBltMode(hdc_), HALFTONE);
+    EXPECT_EQ(mode(), "4");
+    SetLastError(kPoison);
+    EXPECT_EQ(SetStretchBltMode(hdc_, 5), 0);
+    EXPECT_ERROR(ERROR_INVALID_PARAMETER);
+}
+
 TEST_F(BlitTest, WithoutBlitHooksTheCallFails) {
     Start(0);
     Dib d = MakeDib(Formats()[5], kPicture, false);
