@@ -23,6 +23,13 @@
 
 namespace plat {
 namespace gdi {
+namespace {
+
+constexpr UINT kBitsOfFormat[] = {0, 1, 4, 8, 16, 24, 32}; // by BMF_*
+// A DIB's rows at most: the engine's bitmaps hold no more.
+constexpr uint64_t kMaxDibBytes = 256u << 20;
+
+} // namespace
 
 BitmapSurface::~BitmapSurface() {
     if (so) EngUnlockSurface(so); // the deletion at the making left the lock as the last reference
@@ -36,9 +43,11 @@ std::shared_ptr<BitmapSurface> MakeBitmapSurface(LONG cx, LONG cy, ULONG format,
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
-    LONG stride = (LONG)(((long long)cx * (format == BMF_1BPP ? 1 : format == BMF_4BPP ? 4 : format == BMF_8BPP ? 8
-                                                 : format == BMF_16BPP ? 16 : format == BMF_24BPP ? 24 : 32) +
-                          31) / 32 * 4);
+    if (format < BMF_1BPP || format > BMF_32BPP) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    LONG stride = (LONG)(((long long)cx * kBitsOfFormat[format] + 31) / 32 * 4);
     HBITMAP hbm = EngCreateBitmap(SIZEL{cx, cy}, stride, format, topDown ? BMF_TOPDOWN : 0, nullptr);
     if (!hbm) return nullptr;
     b->surface = reinterpret_cast<HSURF>(hbm);
@@ -48,8 +57,7 @@ std::shared_ptr<BitmapSurface> MakeBitmapSurface(LONG cx, LONG cy, ULONG format,
     return b;
 }
 
-// The checks of CreateDIBPatternBrushPt's header; the masks of BI_BITFIELDS
-// follow a 40-byte header, larger headers hold them.
+// BI_BITFIELDS masks follow a 40-byte header; larger headers hold them.
 bool ReadDibHeader(const BITMAPINFO* bmi, UINT usage, DibLayout* out) {
     const BITMAPINFOHEADER* h = bmi ? &bmi->bmiHeader : nullptr;
     if (!h || usage != DIB_RGB_COLORS) {
@@ -58,33 +66,41 @@ bool ReadDibHeader(const BITMAPINFO* bmi, UINT usage, DibLayout* out) {
     }
     UINT bits = h->biBitCount;
     bool fields = h->biCompression == BI_BITFIELDS;
+    // The header's known sizes: 40, then the versions whose masks sit in the header.
     bool knownSize = h->biSize == 40 || h->biSize == 52 || h->biSize == 56 || h->biSize == 108 || h->biSize == 124;
-    ULONG format = bits == 1 ? BMF_1BPP : bits == 4 ? BMF_4BPP : bits == 8 ? BMF_8BPP : bits == 16 ? BMF_16BPP
-                 : bits == 24 ? BMF_24BPP : bits == 32 ? BMF_32BPP : 0;
+    ULONG format = 0;
+    for (ULONG f = BMF_1BPP; f <= BMF_32BPP; ++f)
+        if (kBitsOfFormat[f] == bits) format = f;
     bool ok = knownSize && h->biWidth > 0 && h->biHeight != 0 && h->biHeight != INT32_MIN && h->biPlanes == 1 &&
               format && (h->biCompression == BI_RGB || (fields && (bits == 16 || bits == 32)));
     uint64_t height = ok ? (uint64_t)(h->biHeight < 0 ? -(int64_t)h->biHeight : h->biHeight) : 0;
     uint64_t stride = ok ? ((uint64_t)h->biWidth * bits + 31) / 32 * 4 : 0;
-    ok = ok && stride * height <= (256u << 20) && (h->biSizeImage == 0 || h->biSizeImage >= stride * height);
+    ok = ok && stride * height <= kMaxDibBytes && (h->biSizeImage == 0 || h->biSizeImage >= stride * height);
     uint64_t colors = 0;
     if (ok && bits <= 8) {
         colors = h->biClrUsed ? h->biClrUsed : (1u << bits);
         ok = colors <= (1u << bits);
+    } else if (ok) {
+        colors = h->biClrUsed; // an optional table before the rows
+        ok = colors <= 256;
     }
     if (!ok) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
     }
     const BYTE* base = reinterpret_cast<const BYTE*>(bmi);
+    size_t after = h->biSize + (fields && h->biSize == sizeof(BITMAPINFOHEADER) ? 3 * sizeof(DWORD) : 0);
     DibLayout d;
     d.format = format;
+    d.bits = bits;
     d.width = h->biWidth;
     d.height = (LONG)height;
     d.topDown = h->biHeight < 0;
     d.stride = (LONG)stride;
+    d.infoBytes = after + (size_t)colors * sizeof(RGBQUAD);
     try {
         if (bits <= 8) {
-            const auto* table = reinterpret_cast<const RGBQUAD*>(base + h->biSize);
+            const auto* table = reinterpret_cast<const RGBQUAD*>(base + after);
             d.palette.mode = PAL_INDEXED;
             d.palette.red = d.palette.green = d.palette.blue = 0;
             for (uint64_t i = 0; i < colors; ++i)
@@ -93,9 +109,9 @@ bool ReadDibHeader(const BITMAPINFO* bmi, UINT usage, DibLayout* out) {
             const auto* masks = reinterpret_cast<const DWORD*>(base + sizeof(BITMAPINFOHEADER));
             d.palette = BitfieldsPalette(masks[0], masks[1], masks[2]);
         } else if (bits == 16) {
-            d.palette = BitfieldsPalette(0x7C00, 0x03E0, 0x001F);
+            d.palette = BitfieldsPalette(0x7C00, 0x03E0, 0x001F); // 5-5-5
         } else {
-            d.palette = FixedPalette(PAL_BGR);
+            d.palette = FixedPalette(PAL_BGR); // blue in the low byte at 24 and 32 bits
         }
     } catch (const std::bad_alloc&) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);

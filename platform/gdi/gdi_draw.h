@@ -74,14 +74,19 @@ std::shared_ptr<BitmapSurface> MakeBitmapSurface(LONG cx, LONG cy, ULONG format,
 // the colours or masks behind the header.
 struct DibLayout {
     ULONG format = 0;       // BMF_*
+    UINT bits = 0;          // bits per pixel
     LONG width = 0, height = 0; // height positive
     bool topDown = false;
     LONG stride = 0;        // bytes per row, a multiple of 4
+    size_t infoBytes = 0;   // the header, masks and colour table: where a packed DIB's rows begin
     PaletteDesc palette;
 };
-// False with ERROR_INVALID_PARAMETER for a header out of range (the same
-// checks as CreateDIBPatternBrushPt's), DIB_PAL_COLORS or a compression
-// other than BI_RGB and BI_BITFIELDS.
+// The header is read first and everything behind it only where the header
+// says it is: the colours (at most 2^bits of them; above 8 bits an optional
+// table of at most 256 before the rows), the masks of BI_BITFIELDS, and the
+// rows, whose size the header's own biSizeImage must not contradict. False
+// with ERROR_INVALID_PARAMETER for a header out of range, DIB_PAL_COLORS or
+// a compression other than BI_RGB and BI_BITFIELDS (16 and 32 bits).
 bool ReadDibHeader(const BITMAPINFO* bmi, UINT usage, DibLayout* out);
 
 struct GdiObject {

@@ -368,58 +368,22 @@ WINBASEAPI HBITMAP WINAPI CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UI
     return static_cast<HBITMAP>(AddObject(std::move(o)));
 }
 
-// The header is read first and everything behind it only where the header
-// says it is: the colours (at most 2^bits of them), the masks of
-// BI_BITFIELDS, then the rows, whose size the header's own biSizeImage
-// must not contradict.
+// The header is checked before anything behind it is read (ReadDibHeader);
+// the rows follow the colours, at most 16 MB of them.
 WINBASEAPI HBRUSH WINAPI CreateDIBPatternBrushPt(const void* lpPackedDIB, UINT iUsage) {
     PLAT_FAULT_POINT(nullptr);
-    const auto* h = static_cast<const BITMAPINFOHEADER*>(lpPackedDIB);
-    if (!h || iUsage != DIB_RGB_COLORS) return static_cast<HBRUSH>(Fail(ERROR_INVALID_PARAMETER));
-    UINT bits = h->biBitCount;
-    bool fields = h->biCompression == BI_BITFIELDS;
-    // The header's known sizes: 40, then the versions whose masks sit in the header.
-    bool knownSize = h->biSize == 40 || h->biSize == 52 || h->biSize == 56 || h->biSize == 108 || h->biSize == 124;
-    bool ok = knownSize && h->biWidth > 0 && h->biHeight != 0 &&
-              h->biHeight != INT32_MIN && h->biPlanes == 1 && FormatOfDepth(bits) &&
-              (h->biCompression == BI_RGB || (fields && (bits == 16 || bits == 32)));
-    uint64_t height = ok ? (uint64_t)(h->biHeight < 0 ? -(int64_t)h->biHeight : h->biHeight) : 0;
-    uint64_t stride = ok ? ((uint64_t)h->biWidth * bits + 31) / 32 * 4 : 0;
-    ok = ok && stride * height <= kMaxPatternBytes && (h->biSizeImage == 0 || h->biSizeImage >= stride * height);
-    uint64_t colors = 0;
-    if (ok && bits <= 8) {
-        colors = h->biClrUsed ? h->biClrUsed : (1u << bits);
-        ok = colors <= (1u << bits);
-    } else if (ok) {
-        colors = h->biClrUsed; // an optional table before the rows
-        ok = colors <= 256;
-    }
-    if (!ok) return static_cast<HBRUSH>(Fail(ERROR_INVALID_PARAMETER));
-    const BYTE* base = static_cast<const BYTE*>(lpPackedDIB);
-    // BI_BITFIELDS masks follow a 40-byte header; larger headers hold them.
-    const BYTE* after = base + h->biSize;
-    const DWORD* masks = fields ? reinterpret_cast<const DWORD*>(base + sizeof(BITMAPINFOHEADER)) : nullptr;
-    if (fields && h->biSize == sizeof(BITMAPINFOHEADER)) after += 3 * sizeof(DWORD);
-    const auto* table = reinterpret_cast<const RGBQUAD*>(after);
-    const BYTE* rows = after + colors * sizeof(RGBQUAD);
+    DibLayout d;
+    if (!ReadDibHeader(static_cast<const BITMAPINFO*>(lpPackedDIB), iUsage, &d)) return nullptr;
+    if ((uint64_t)d.stride * d.height > kMaxPatternBytes) return static_cast<HBRUSH>(Fail(ERROR_INVALID_PARAMETER));
+    const BYTE* rows = static_cast<const BYTE*>(lpPackedDIB) + d.infoBytes;
     Paint paint;
     try {
-        bool bottomUp = h->biHeight > 0;
-        LONG cy = (LONG)height;
-        auto pattern = MakePattern(bits, h->biWidth, cy, [&](LONG y) {
-            return rows + (size_t)(bottomUp ? cy - 1 - y : y) * stride;
+        LONG cy = d.height;
+        auto pattern = MakePattern(d.bits, d.width, cy, [&](LONG y) {
+            return rows + (size_t)(d.topDown ? y : cy - 1 - y) * d.stride;
         });
-        pattern->topDown = !bottomUp;
-        if (bits <= 8) {
-            pattern->palette.mode = PAL_INDEXED;
-            pattern->palette.red = pattern->palette.green = pattern->palette.blue = 0;
-            for (uint64_t i = 0; i < colors; ++i)
-                pattern->palette.colors.push_back(RGB(table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue));
-        } else if (fields) {
-            pattern->palette = BitfieldsPalette(masks[0], masks[1], masks[2]);
-        } else {
-            pattern->palette = DdbPalette(bits); // 5-5-5 at 16 bits, blue in the low byte at 24 and 32
-        }
+        pattern->topDown = d.topDown;
+        pattern->palette = std::move(d.palette);
         paint.style = BS_PATTERN;
         paint.pattern = std::move(pattern);
     } catch (const std::bad_alloc&) {
