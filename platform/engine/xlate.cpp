@@ -148,7 +148,7 @@ XLATEOBJ* CreateXlate(const PaletteDesc& source, const PaletteDesc& device) {
         xlo.flXlate = XO_TABLE;
         xlo.cEntries = (ULONG)x->table.size();
         xlo.pulXlate = x->table.empty() ? nullptr : x->table.data();
-    } else if (device.mode != PAL_INDEXED && source.red == device.red && source.green == device.green &&
+    } else if (device.mode == source.mode && source.red == device.red && source.green == device.green &&
                source.blue == device.blue) {
         xlo.flXlate = XO_TRIVIAL;
     }

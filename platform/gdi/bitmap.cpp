@@ -146,6 +146,16 @@ struct Source {
     RECTL rect = {};
 };
 
+// The colours of a blit source's pixels as its translation reads them: a
+// 32-bit pixel's top byte is no colour, so a blue-green-red source of 32
+// bits is translated through its masks (dropping that byte) where one of
+// 24 bits is the device's own.
+PaletteDesc SourcePalette(const Source& src) {
+    if (src.so->iBitmapFormat == BMF_32BPP && src.palette.mode == PAL_BGR)
+        return BitfieldsPalette(src.palette.red, src.palette.green, src.palette.blue);
+    return src.palette;
+}
+
 // A bitmap's surface as a blit source.
 bool SourceOf(const GdiObject& bitmap, Source* out) {
     if (!bitmap.pixels) return Invalid();
@@ -254,7 +264,7 @@ BOOL DeviceBlit(DcRecord& dc, DrawState& ds, RECTL target, Source src, SURFOBJ* 
         if (!ds.bitmap) return Invalid();
         SURFOBJ* so = ds.bitmap->pixels->so;
         const PaletteDesc& palette = ds.bitmap->pixels->palette;
-        if (readsSource && !(o.xlate = CreateXlate(src.palette, palette))) return FALSE;
+        if (readsSource && !(o.xlate = CreateXlate(SourcePalette(src), palette))) return FALSE;
         if (readsPattern && !(o.brush = o.ownBrush = MemoryBrush(a, palette))) return FALSE;
         SetLastError(ERROR_SUCCESS);
         ok = stretch ? EngStretchBltROP(so, src.so, mask, nullptr, o.xlate, nullptr, &origin, &target, &src.rect,
@@ -265,7 +275,7 @@ BOOL DeviceBlit(DcRecord& dc, DrawState& ds, RECTL target, Source src, SURFOBJ* 
     if (!CanDraw(dc)) return FALSE;
     ClipAnswer answer = MakeClip(dc, a, bounds, &o.clip);
     if (answer != ClipAnswer::Made) return answer == ClipAnswer::Hidden ? TRUE : FALSE;
-    if (readsSource && !(o.xlate = CreateXlate(src.palette, DevicePalette(dc)))) return FALSE;
+    if (readsSource && !(o.xlate = CreateXlate(SourcePalette(src), DevicePalette(dc)))) return FALSE;
     if (readsPattern && !(o.brush = BrushFor(dc, ds, a.brush, a.brush->paint))) return FALSE;
     bool plain = rop4 == 0xCCCC && !mask;
     SURFOBJ* so = dc.so;
@@ -517,7 +527,7 @@ WINBASEAPI BOOL WINAPI PlgBlt(HDC hdcDest, const POINT* lpPoint, HDC hdcSrc, int
         ClipAnswer answer = MakeClip(dc, ds.attr, bounds, &o.clip);
         if (answer != ClipAnswer::Made) return answer == ClipAnswer::Hidden ? TRUE : FALSE;
         if (src.monochrome) src.palette.colors = {ds.attr.textColor, ds.attr.bkColor};
-        if (!(o.xlate = CreateXlate(src.palette, DevicePalette(dc)))) return FALSE;
+        if (!(o.xlate = CreateXlate(SourcePalette(src), DevicePalette(dc)))) return FALSE;
         POINTFIX corners[3];
         for (int i = 0; i < 3; ++i) {
             ToFix(px[i], &corners[i].x);

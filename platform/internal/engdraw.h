@@ -43,8 +43,9 @@ COLORREF IndexColor(const PaletteDesc& palette, ULONG index);
 
 // ---------------------------------------------------------------- colour translation
 // From the source palette to the device's: XO_TABLE for an indexed source
-// (the device index of every entry), XO_TRIVIAL when both have the same
-// masks, else a translation through the masks.
+// (the device index of every entry), XO_TRIVIAL when both are of one mode
+// with the same masks, else a translation through the masks (which drops
+// the bits outside the source's channels).
 XLATEOBJ* CreateXlate(const PaletteDesc& source, const PaletteDesc& device);
 void DeleteXlate(XLATEOBJ* pxlo);
 

@@ -162,8 +162,8 @@ const std::vector<Format>& Formats() {
 // The translation each layout gives: flags, source type, device type, entries.
 std::string XlateOf(const Format& f) {
     if (f.bits <= 8) return "2,1,8," + std::to_string(f.palette.size());
-    if (f.bits == 16 || f.compression == BI_BITFIELDS) return "0,2,8,0";
-    return "1,8,8,0"; // blue-green-red on a blue-green-red device: trivial
+    if (f.bits == 16 || f.bits == 32) return "0,2,8,0"; // 32 bits: through the masks, the top byte dropped
+    return "1,8,8,0"; // 24-bit blue-green-red on a blue-green-red device: trivial
 }
 
 // BMF_* of a depth, as the fixture logs the source format.
@@ -262,6 +262,14 @@ TEST_F(BlitTest, EveryDepthReachesDrvCopyBitsWithItsTranslation) {
                 EXPECT_EQ(Field(line, "src"), FormatOf(f.bits) + ",4x2," + (topDown ? "td" : "bu") + ",fnv=" + fnv);
                 EXPECT_EQ(Field(line, "xlate"), XlateOf(f));
                 EXPECT_EQ(Field(line, "px"), Pixels(picture));
+                // What a driver probes: 24 bits the identity, 32 bits the top byte dropped, red low swapped.
+                const char* probe = f.bits == 24                                   ? "0000ff/00ff00/ff0000/ff000000"
+                                    : f.bits == 32 && f.compression == BI_RGB      ? "0000ff/00ff00/ff0000/00000000"
+                                    : f.bits == 32 && f.compression == BI_BITFIELDS ? "ff0000/00ff00/0000ff/00000000"
+                                                                                   : nullptr;
+                if (probe) {
+                    EXPECT_EQ(Field(line, "probe"), probe);
+                }
             }
         }
     }
