@@ -205,6 +205,15 @@ private:
     std::vector<ULONG> pixels_;
 };
 
+// Coordinates the engine takes: within 2^28 pixels of the origin, so that
+// no sum of two of them overflows.
+constexpr LONG kReach = 1 << 28;
+bool Sane(const RECTL* r) {
+    return !r || (r->left >= -kReach && r->left <= kReach && r->top >= -kReach && r->top <= kReach &&
+                  r->right >= -kReach && r->right <= kReach && r->bottom >= -kReach && r->bottom <= kReach);
+}
+bool Sane(const POINTL* p) { return !p || (p->x >= -kReach && p->x <= kReach && p->y >= -kReach && p->y <= kReach); }
+
 RECTL Intersect(const RECTL& a, const RECTL& b) {
     return RECTL{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
                  std::min(a.bottom, b.bottom)};
@@ -412,6 +421,7 @@ bool DoStretch(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco
                const RECTL* prclDest, const RECTL* prclSrc, const POINTL* pptlMask, ULONG iMode, BRUSHOBJ* pbo,
                const POINTL* pptlBrush, DWORD rop4) {
     Rop4 rop = RopOf(rop4);
+    if (!Sane(prclDest) || !Sane(prclSrc) || !Sane(pptlMask) || !Sane(pptlBrush)) return Fail(ERROR_INVALID_PARAMETER);
     if (!psoDest || !prclDest || !prclSrc || !rop.source() || !IsBitmap(psoSrc) || (rop.pattern() && !pbo) ||
         (rop.masked() && (!IsBitmap(psoMask) || psoMask->iBitmapFormat != BMF_1BPP)))
         return Fail(ERROR_INVALID_PARAMETER);
@@ -469,7 +479,8 @@ WINBASEAPI BOOL WINAPI EngBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoM
     PLAT_FAULT_POINT(FALSE);
     Rop4 rop = RopOf(rop4);
     if (!psoTrg || !prclTrg || prclTrg->left > prclTrg->right || prclTrg->top > prclTrg->bottom ||
-        (rop.source() && !pptlSrc) || (rop4 >> 16) != 0)
+        (rop.source() && !pptlSrc) || (rop4 >> 16) != 0 || !Sane(prclTrg) || !Sane(pptlSrc) || !Sane(pptlMask) ||
+        !Sane(pptlBrush))
         return Answer(Fail(ERROR_INVALID_PARAMETER));
     Blit b;
     b.target = psoTrg;
@@ -516,7 +527,7 @@ WINBASEAPI BOOL WINAPI EngStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFO
 
 WINBASEAPI BOOL WINAPI EngEraseSurface(SURFOBJ* pso, RECTL* prcl, ULONG iColor) {
     PLAT_FAULT_POINT(FALSE);
-    if (!pso || !prcl) return Answer(Fail(ERROR_INVALID_PARAMETER));
+    if (!pso || !prcl || !Sane(prcl)) return Answer(Fail(ERROR_INVALID_PARAMETER));
     if (!IsBitmap(pso)) return Answer(Fail(pso->iType == STYPE_BITMAP ? ERROR_INVALID_PARAMETER : ERROR_NOT_SUPPORTED));
     RECTL r = Intersect(*prcl, RECTL{0, 0, pso->sizlBitmap.cx, pso->sizlBitmap.cy});
     ULONG bits = BitsOf(pso->iBitmapFormat);

@@ -279,6 +279,12 @@ TEST_F(EngineBlitTest, BadBlitsAreRefused) {
         {"a ROP4 beyond 16 bits",
          [&] { return EngBitBlt(dst, src, nullptr, nullptr, nullptr, &r, &at, nullptr, nullptr, nullptr, 0x1CCCC); },
          ERROR_INVALID_PARAMETER},
+        {"a source point beyond the engine's coordinates",
+         [&] {
+             POINTL far = {-(1 << 30), 0};
+             return EngBitBlt(dst, src, nullptr, nullptr, nullptr, &r, &far, nullptr, nullptr, nullptr, 0xCCCC);
+         },
+         ERROR_INVALID_PARAMETER},
         {"a stretch from outside the source",
          [&] { return EngStretchBlt(dst, src, nullptr, nullptr, nullptr, nullptr, nullptr, &r, &outside, nullptr, COLORONCOLOR); },
          ERROR_INVALID_PARAMETER},

@@ -967,8 +967,8 @@ WINBASEAPI BOOL WINAPI EngStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ*
 // those entries hooked, and inside a call the engine made to the driver, a
 // device surface answers FALSE with ERROR_NOT_SUPPORTED. Bad arguments
 // (no target or rectangle, a source, mask or brush missing where the ROP
-// needs one, an unordered EngBitBlt rectangle, a mask that is not one bit)
-// answer FALSE with ERROR_INVALID_PARAMETER.
+// needs one, an unordered EngBitBlt rectangle, a mask that is not one bit,
+// coordinates beyond 2^28 pixels) answer FALSE with ERROR_INVALID_PARAMETER.
 WINBASEAPI BOOL WINAPI EngBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
                                  RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo,
                                  POINTL* pptlBrush, DWORD rop4);
