@@ -275,6 +275,53 @@ TEST_F(BlitTest, EveryDepthReachesDrvCopyBitsWithItsTranslation) {
     }
 }
 
+// MaskBlt hands the source through with its mask; PlgBlt's quarter turn is
+// drawn by the engine at the source's own depth: at every depth the
+// driver sees the picture masked, and turned.
+TEST_F(BlitTest, MaskBltAndPlgBltKeepEveryDepth) {
+    Start();
+    Format one = {"1", 1, BI_RGB, {kBlack, kWhite}, {}};
+    Dib m = MakeDib(one, {{kWhite, kBlack, kWhite, kBlack}, {kBlack, kWhite, kBlack, kWhite}}, true);
+    void* pv = nullptr;
+    HBITMAP mask = Keep(CreateDIBSection(hdc_, m.bmi(), DIB_RGB_COLORS, &pv, nullptr, 0));
+    ASSERT_NE(pv, nullptr);
+    memcpy(pv, m.bits.data(), m.bits.size());
+    const POINT turned[3] = {{12, 10}, {12, 14}, {10, 10}}; // the top row down the right
+    for (const Format& f : Formats()) {
+        SCOPED_TRACE(f.name);
+        const Picture& p = f.bits == 1 ? kTwoColours : kPicture;
+        HDC mem = Memory(MakeDib(f, p, false));
+        std::string line =
+            One([&] { return MaskBlt(hdc_, 1, 2, 4, 2, mem, 0, 0, mask, 0, 0, MAKEROP4(SRCCOPY, 0x00AA0029)); });
+        EXPECT_EQ(Field(line, "rop4"), "0xaacc");
+        EXPECT_EQ(Field(line, "px"), Device(p[0][0]) + ",/," + Device(p[0][2]) + ",/;/," + Device(p[1][1]) + ",/," +
+                                         Device(p[1][3]));
+        line = One([&] { return PlgBlt(hdc_, turned, mem, 0, 0, 4, 2, nullptr, 0, 0); });
+        EXPECT_EQ(Field(line, "src").substr(0, 9), FormatOf(f.bits) + ",2x4,td,");
+        EXPECT_EQ(Field(line, "xlate"), XlateOf(f));
+        Picture turnedPicture;
+        for (int y = 0; y < 4; ++y) turnedPicture.push_back({p[1][y], p[0][y]});
+        EXPECT_EQ(Field(line, "px"), Pixels(turnedPicture));
+    }
+}
+
+// SetDIBitsToDevice of a band of one row: StartScan counts from the bottom
+// of a bottom-up DIB and from the top of a top-down one, so the same band
+// number lands on the other row.
+TEST_F(BlitTest, SetDIBitsToDeviceCountsBandsAsTheDibLiesInMemory) {
+    Start();
+    for (bool topDown : {false, true}) {
+        SCOPED_TRACE(topDown ? "top-down" : "bottom-up");
+        Dib d = MakeDib(Formats()[5], kPicture, topDown);
+        const BYTE* second = d.bits.data() + 12; // the band: the second row in memory
+        std::string line = One([&] {
+            return SetDIBitsToDevice(hdc_, 10, 20, 4, 2, 0, 0, 1, 1, second, d.bmi(), DIB_RGB_COLORS) == 1;
+        });
+        EXPECT_EQ(Field(line, "rect"), topDown ? "(10,21,14,22)" : "(10,20,14,21)");
+        EXPECT_EQ(Field(line, "px"), Pixels({kPicture[topDown ? 1 : 0]})) << "the picture's row of that band";
+    }
+}
+
 // Which entry each call reaches, by the hooks the driver gave: plain copies
 // of equal size DrvCopyBits, other operations DrvBitBlt, other sizes and
 // mirroring DrvStretchBlt or DrvStretchBltROP; what is not hooked the
