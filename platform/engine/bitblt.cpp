@@ -289,9 +289,23 @@ bool DrawOnBitmap(const Blit& b, POINTL shift) {
     ULONG bits = BitsOf(b.target->iBitmapFormat);
     ULONG keep = bits >= 32 ? 0xFFFFFFFF : (1u << bits) - 1;
     RECTL surface = {0, 0, b.target->sizlBitmap.cx, b.target->sizlBitmap.cy};
+    // A plain copy between bitmaps of one byte-sized format needs no translation: rows copied.
+    bool rows = !rop.masked() && rop.fore == 0xCC && b.source->iBitmapFormat == b.target->iBitmapFormat &&
+                bits % 8 == 0 && (!b.xlate || (b.xlate->flXlate & XO_TRIVIAL));
     for (const RECTL& clipRect : rects) {
         RECTL r = Intersect(Intersect(clipRect, b.rect), surface);
         if (Empty(r)) continue;
+        if (rows) {
+            size_t pixel = bits / 8, bytes = (size_t)(r.right - r.left) * pixel;
+            for (LONG y = r.top; y < r.bottom; ++y) {
+                const BYTE* from = static_cast<const BYTE*>(b.source->pvScan0) +
+                                   (ptrdiff_t)(b.src.y + (y - b.rect.top)) * b.source->lDelta +
+                                   (size_t)(b.src.x + (r.left - b.rect.left)) * pixel;
+                BYTE* to = static_cast<BYTE*>(b.target->pvScan0) + (ptrdiff_t)y * b.target->lDelta + (size_t)r.left * pixel;
+                memmove(to, from, bytes);
+            }
+            continue;
+        }
         for (LONG y = r.top; y < r.bottom; ++y) {
             for (LONG x = r.left; x < r.right; ++x) {
                 BYTE op = rop.fore;
