@@ -1,8 +1,7 @@
-// The drawing and font calls of the function table. The path calls are
-// drawn by the graphics layer and text by the text output, both handed the
-// job's page start and page transform, and brushes are realized there; the calls this library does not
-// draw yet check their PDEV and answer as a driver that cannot draw them
-// (FALSE, nothing written), so that the engine's table has no empty slot.
+// The drawing and font calls of the function table. The path calls and the
+// blits are drawn by the graphics layer and text by the text output, all
+// handed the job's page start and page transform, and brushes are realized
+// there.
 // The font queries describe the PDEV's device fonts (render/text/devfont):
 // their metrics, kerning pairs and glyph sets, and their glyphs' widths and
 // extents under the font object's transform.
@@ -11,6 +10,7 @@
 #include "devfont.h"
 #include "graph_brush.h"
 #include "graph_path.h"
+#include "image.h"
 #include "jobctrl.h"
 #include "joboutput.h"
 #include "pdev.h"
@@ -25,26 +25,31 @@ namespace {
 // reach itself.
 constexpr GRAPH_JOBCALLS kJobCalls = {jobCtrl_informStartDDI, jobOutput_redirect_setcoordinate};
 
-// Checks the PDEV of a surface; FALSE either way.
-BOOL RefuseSurface(const SURFOBJ* pso) {
-    PdevOfSurface(pso);
-    return FALSE;
-}
-
 } // namespace
 
-BOOL DDI_DrvBitBlt(SURFOBJ* psoTrg, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, POINTL*, BRUSHOBJ*,
-                   POINTL*, DWORD) {
-    return RefuseSurface(psoTrg);
+BOOL DDI_DrvBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclTrg,
+                   POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush, DWORD rop4) {
+    return Image_DrvBitBlt(psoTrg, psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, pbo, pptlBrush, rop4,
+                           &kJobCalls);
 }
 
-BOOL DDI_DrvCopyBits(SURFOBJ* psoDest, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*) {
-    return RefuseSurface(psoDest);
+BOOL DDI_DrvCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest,
+                     POINTL* pptlSrc) {
+    return Image_DrvCopyBits(psoDest, psoSrc, pco, pxlo, prclDest, pptlSrc, &kJobCalls);
 }
 
-BOOL DDI_DrvStretchBlt(SURFOBJ* psoDest, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*, RECTL*,
-                       RECTL*, POINTL*, ULONG) {
-    return RefuseSurface(psoDest);
+BOOL DDI_DrvStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                       COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest, RECTL* prclSrc, POINTL* pptlMask,
+                       ULONG iMode) {
+    return Image_DrvStretchBlt(psoDest, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc, pptlMask, iMode,
+                               &kJobCalls);
+}
+
+BOOL DDI_DrvStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                          COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest, RECTL* prclSrc, POINTL* pptlMask,
+                          ULONG iMode, BRUSHOBJ* pbo, DWORD rop4) {
+    return Image_DrvStretchBltROP(psoDest, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc, pptlMask,
+                                  iMode, pbo, rop4, &kJobCalls);
 }
 
 BOOL DDI_DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,

@@ -134,13 +134,12 @@ MRL_RENDER_EXPORT BOOL WINAPI DrvEndDoc(SURFOBJ* pso, FLONG fl) { return DDI_Drv
 
 MRL_RENDER_EXPORT ULONG WINAPI DrvGetGlyphMode(DHPDEV dhpdev, FONTOBJ* pfo) { return DDI_DrvGetGlyphMode(dhpdev, pfo); }
 
-// Its own handler: it does not draw yet, and answers as a driver that
-// cannot draw the call.
-MRL_RENDER_EXPORT BOOL WINAPI DrvStretchBltROP(SURFOBJ* psoDest, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*,
-                                               COLORADJUSTMENT*, POINTL*, RECTL*, RECTL*, POINTL*, ULONG, BRUSHOBJ*,
-                                               DWORD) {
-    PdevOfSurface(psoDest);
-    return FALSE;
+MRL_RENDER_EXPORT BOOL WINAPI DrvStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
+                                               XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg,
+                                               RECTL* prclDest, RECTL* prclSrc, POINTL* pptlMask, ULONG iMode,
+                                               BRUSHOBJ* pbo, DWORD rop4) {
+    return DDI_DrvStretchBltROP(psoDest, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc, pptlMask, iMode,
+                                pbo, rop4);
 }
 
 namespace {

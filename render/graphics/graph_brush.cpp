@@ -653,7 +653,9 @@ int GetPatternStretchSize(PDEV* pdev, int patternUse) {
     int resolution = DDMS_GetShort(pdev, kDdmPatternAtDeviceResolution) == 1
                          ? DDMS_GetShort(pdev, DDM_PRINTQUALITY)
                          : DDMS_GetShort(pdev, DDM_PATTERN_RESOLUTION);
-    if (resolution <= 0) return 0;
+    // A resolution that cannot be read, or one above 1,200 dpi, still
+    // stretches by 1: a pattern of no size could not be sent.
+    if (resolution <= 0) return 1;
     int stretch = 1200 / resolution;
     if (patternUse == GRAPH_PATTERN_HATCH) stretch /= 2;
     return stretch < 1 ? 1 : stretch;

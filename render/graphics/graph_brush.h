@@ -55,7 +55,7 @@ BOOL Graph_bSetObjectColor(PDEV* pdev, BYTE objectKind, const POINTL* brushOrigi
 DWORD MixToRop4(MIX mix);
 MIX Rop4ToMix(DWORD rop4);
 // The size of one pattern pixel (or line-style unit) in 1/1,200 inch, at
-// least 1; 0 when the resolution it divides by cannot be read.
+// least 1, also when the resolution it divides by cannot be read.
 int GetPatternStretchSize(PDEV* pdev, int patternUse);
 
 // The ROP3 a drawing of that object kind may send: the pen keeps only

@@ -66,7 +66,7 @@ TEST_F(ColourJobTest, TheDocumentMakesItsColourRecordsAndItsEndFreesThem) {
     ASSERT_NE(p->pendingImages, nullptr);
     EXPECT_EQ(p->pendingImages->count, 0);
     EXPECT_NE(p->pendingImages->flush, nullptr);
-    EXPECT_EQ(p->imageModule, nullptr);
+    EXPECT_NE(p->imageModule, nullptr) << "the image module comes with the list";
     EXPECT_EQ(Log(), (Lines{"load"}));
     EXPECT_TRUE(StartPage(d));
     EXPECT_TRUE(SendPage(d));
@@ -74,6 +74,7 @@ TEST_F(ColourJobTest, TheDocumentMakesItsColourRecordsAndItsEndFreesThem) {
     EXPECT_EQ(p->colorConv, nullptr);
     EXPECT_EQ(p->colorJudge, nullptr);
     EXPECT_EQ(p->pendingImages, nullptr);
+    EXPECT_EQ(p->imageModule, nullptr);
     EXPECT_EQ(Log(), (Lines{"load", "delete", "free"}));
     Close(d);
     mrltest::pjl::Job read = mrltest::pjl::SplitJob(EndSpoolerDoc());

@@ -102,11 +102,16 @@ TEST_F(BrushStretchTest, PatternPixelSizes) {
             << "DDM 386 " << c.deviceResolution << ", " << c.dpi << " dpi, pattern " << c.patternDpi << " dpi, use "
             << c.use;
     }
-    // A resolution that cannot be read divides nothing.
+    // A resolution that cannot be read divides nothing, and the pattern
+    // keeps a size: every use stretches by at least 1.
     SetItem(pdev, kDdmPatternAtDeviceResolution, 0);
     SetItem(pdev, DDM_PATTERN_RESOLUTION, 0);
-    EXPECT_EQ(GetPatternStretchSize(pdev, GRAPH_PATTERN_BRUSH), 0);
-    EXPECT_EQ(GetPatternStretchSize(nullptr, GRAPH_PATTERN_HATCH), 0);
+    for (int use : {GRAPH_PATTERN_STAMP, GRAPH_PATTERN_HATCH, GRAPH_PATTERN_BRUSH})
+        EXPECT_EQ(GetPatternStretchSize(pdev, use), 1) << "use " << use;
+    SetItem(pdev, kDdmPatternAtDeviceResolution, 1);
+    SetItem(pdev, DDM_PRINTQUALITY, 2400);
+    EXPECT_EQ(GetPatternStretchSize(pdev, GRAPH_PATTERN_HATCH), 1);
+    EXPECT_EQ(GetPatternStretchSize(nullptr, GRAPH_PATTERN_HATCH), 1);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "colorconv.h"
 #include "ddm_ids.h"
 #include "image_pending.h"
+#include "imagecomp.h"
 #include "imagelink.h"
 #include "mrltest_printers.h"
 #include "render_fixture.h"
@@ -68,7 +69,8 @@ TEST_F(ImagePendingTest, TheListIsMadeEmptyWithItsFlushAndFreedWithItsImages) {
     void* module = (void*)(DWORD_PTR)kPoison;
     Imagelink* list = (Imagelink*)(DWORD_PTR)kPoison;
     ASSERT_EQ(Image_InitImageModule(&module, &list, nullptr, nullptr), 0);
-    EXPECT_EQ(module, nullptr) << "no image module yet";
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(static_cast<ImageModule*>(module)->CompressMethod, IMAGE_COMPRESS_LOSSLESS) << "no settings to read";
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->count, 0);
     EXPECT_EQ(list->flush, &Image_OutputZafImage);
@@ -98,7 +100,9 @@ TEST_F(ImagePendingTest, TheFlushConvertsAndEmptiesTheList) {
     DWORD blocks = plat_GetGlobalBlockCount();
     Hold(4, 2, 24);
     Hold(3, 3, 27);
-    EXPECT_EQ(Image_OutputZafImage(p, 1), 0);
+    // The PDEV has no stream: the converted images cannot be drawn, and the
+    // flush fails, emptying the list all the same.
+    EXPECT_EQ(Image_OutputZafImage(p, 1), -1);
     EXPECT_EQ(p->pendingImages->count, 0);
     EXPECT_EQ(p->pendingImages->first, nullptr);
     EXPECT_EQ(plat_GetGlobalBlockCount(), blocks) << "the images leave with their data";
