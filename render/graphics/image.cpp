@@ -55,10 +55,11 @@ BYTE JobCompressMethod(PDEV* pdev) {
 }
 
 // A palette index or colour through the translation; a table is read
-// directly, an index beyond it is black.
+// directly (an index beyond it is black), a trivial one is the identity.
 ULONG Xlate(XLATEOBJ* pxlo, ULONG v) {
     if (!pxlo) return v;
     if ((pxlo->flXlate & XO_TABLE) && pxlo->pulXlate) return v < pxlo->cEntries ? pxlo->pulXlate[v] : 0;
+    if (pxlo->flXlate & XO_TRIVIAL) return v;
     return XLATEOBJ_iXlate(pxlo, v);
 }
 

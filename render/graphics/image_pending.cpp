@@ -86,8 +86,8 @@ bool WritePlain(PDEV* pdev, const ImageHeader* header, const ImageOutput* out, X
 // The clip information of a held-back image; false when it cannot be made.
 bool MakeClipInfo(CLIPOBJ* pco, const RECTL* target, ImageClipInfo* info) {
     *info = {};
-    if (!pco) return false;
     info->target = *target;
+    if (!pco) return true; // no clip object: drawn unclipped, as a trivial clip
     info->clip = *pco;
     if (pco->iDComplexity == DC_TRIVIAL || pco->iDComplexity == DC_RECT) return true;
     if (pco->iDComplexity != DC_COMPLEX) return false;

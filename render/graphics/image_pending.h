@@ -34,12 +34,13 @@ int Image_OutputZafImage(PDEV* pdev, int engineAllowed);
 // Results of _Image_SaveDataToImagelink.
 enum : int {
     IMAGE_SAVE_OK = 0,
-    IMAGE_SAVE_FAILED = -1,    // no clip object, a clip of another complexity, an empty clip path, no memory
+    IMAGE_SAVE_FAILED = -1,    // a clip of another complexity, an empty clip path, no memory
                                // for its copy, bad arguments
     IMAGE_SAVE_NO_ELEMENT = -2, // no element could be allocated
 };
 // Hands an image to the list: a new element takes the clip (a copy of the
-// clip object's public fields and, for a complex clip, a copy of its path),
+// clip object's public fields and, for a complex clip, a copy of its path;
+// no clip object is kept as a trivial clip),
 // the target rectangle, the header and the data block, and the caller's
 // references are cleared (the block is unlocked first). On failure the
 // caller keeps its block.
