@@ -393,53 +393,64 @@ TEST_F(BlitJobTest, ANegativeSourcePointMovesTheTarget) {
 }
 
 // Images above 64 x 64 are turned on a turned page, and the page turned
-// back after each, also when a JPEG attempt falls back to the plain image.
+// back after each on every path: plain, JPEG, and JPEG falling back to the
+// plain image when its read-back comes short.
 TEST_F(BlitJobTest, LargeImagesAreTurnedAndThePageTurnedBack) {
     std::mt19937 random(3);
     Bitmap noise(BMF_24BPP, 100, 65, [&](LONG, LONG) { return (ULONG)(random() & 0xFFFFFF); });
+    Bitmap photo(BMF_24BPP, 100, 65, [](LONG x, LONG y) { return (ULONG)((x * 2) << 16 | (y * 3) << 8 | 0x40); });
     Bitmap small(BMF_24BPP, 100, 64, [](LONG x, LONG) { return (ULONG)x * 0x020202; });
     struct Case {
         const char* what;
         SURFOBJ* so;
         LONG height;
         int compression; // DDM 330
+        bool shortReadBack;
+        double mode; // ReadImage's CompressMode: 0 none, 2 JPEG
         std::vector<std::string> ops;
     };
     const std::vector<std::string> turned = {"SetPageRotation", "SetCursor",  "SetColorSpace", "BeginImage",
                                              "ReadImage",       "EndImage",   "SetPageRotation"};
     const Case cases[] = {
-        {"100 x 65", noise.so, 65, 0, turned},
-        {"100 x 65, JPEG not smaller", noise.so, 65, 2, turned},
-        {"100 x 64", small.so, 64, 0, {"SetCursor", "SetColorSpace", "BeginImage", "ReadImage", "EndImage"}},
+        {"100 x 65", noise.so, 65, 0, false, 0, turned},
+        {"100 x 65 in JPEG", photo.so, 65, 2, false, 2, turned},
+        {"100 x 65, JPEG read back short", photo.so, 65, 2, true, 0, turned},
+        {"100 x 64", small.so, 64, 0, false, 0, {"SetCursor", "SetColorSpace", "BeginImage", "ReadImage", "EndImage"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<Ops> pages = Run(
             [&](Document& d) {
                 TurnImages(d);
+                if (c.shortReadBack) plat_InjectFailure("ReadFile", ERROR_READ_FAULT, 1);
                 EXPECT_TRUE(BitBlt(d, c.so, nullptr, nullptr, RECTL{300, 400, 400, 400 + c.height}, POINTL{0, 0},
                                    nullptr, 0xCCCC));
+                plat_ClearFaults();
             },
             [&](PDEV* p) { SetItem(p, DDM_IMAGE_COMPRESSION, c.compression); });
         ASSERT_EQ(pages.size(), 1u);
+        Ops image = From(pages[0], "SetROP");
         std::vector<std::string> got =
-            Names(From(pages[0], "SetROP"), {"SetPageRotation", "SetCursor", "SetColorSpace", "BeginImage", "ReadImage", "EndImage"});
-        // Only what the image wrote: from its first operator on.
+            Names(image, {"SetPageRotation", "SetCursor", "SetColorSpace", "BeginImage", "ReadImage", "EndImage"});
         EXPECT_EQ(got, c.ops);
-        const Op* begin = First(pages[0], "BeginImage");
+        const Op* begin = First(image, "BeginImage");
+        const Op* read = First(image, "ReadImage");
         ASSERT_NE(begin, nullptr);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->get("CompressMode").num(), c.mode);
         if (c.height == 65) {
             EXPECT_EQ(begin->get("SourceWidth").num(), 65);
             EXPECT_EQ(begin->get("DestinationSize").items, (std::vector<double>{65, 100}));
-            EXPECT_EQ(First(pages[0], "SetCursor")->get("Point").items, (std::vector<double>{-465, 300}));
+            EXPECT_EQ(First(image, "SetCursor")->get("Point").items, (std::vector<double>{-465, 300}));
             std::vector<double> angles;
-            for (const Op* op : From(pages[0], "SetROP"))
+            for (const Op* op : image)
                 if (std::string(op->name()) == "SetPageRotation") angles.push_back(op->get("PageAngle").num());
             EXPECT_EQ(angles, (std::vector<double>{90, 270}));
         } else {
             EXPECT_EQ(begin->get("SourceWidth").num(), 100);
         }
     }
+    rendertest::ExpectRenders(bytes_, 1);
 }
 
 // Black-and-white sources: through a solid brush with ROP 0xB8 a one-bit
@@ -561,6 +572,49 @@ TEST_F(BlitJobTest, TheInterpreterDrawsTheColoursWhereTheyWereDrawn) {
     EXPECT_NEAR(palRed, redAt, 8);
     EXPECT_NEAR(palBlue, blueAt, 8);
     EXPECT_EQ(page.At(1000 / 4, 750 / 4), 255) << "nothing between them";
+}
+
+} // namespace
+
+namespace {
+
+// With reduction on (DDM 1302) a plain copy of a 24-bit source is sent at
+// the reduction resolution (DDM 350), its destination unchanged; palette
+// images and other ROPs keep their size.
+TEST_F(BlitJobTest, PlainCopiesAreReducedToTheReductionResolution) {
+    Bitmap photo(BMF_24BPP, 200, 120, [](LONG x, LONG y) { return (ULONG)(x << 16 | y << 8); });
+    Bitmap pal(BMF_8BPP, 200, 120, [](LONG x, LONG) { return (ULONG)(x & 1); });
+    Xlate table({0xFF0000, 0x0000FF});
+    struct Case {
+        const char* what;
+        SURFOBJ* so;
+        XLATEOBJ* xlo;
+        DWORD rop4;
+        double width, height;
+    };
+    const Case cases[] = {
+        {"24-bit copy", photo.so, nullptr, 0xCCCC, 100, 60},
+        {"8-bit copy", pal.so, &table.xlo, 0xCCCC, 200, 120},
+        {"24-bit with another ROP", photo.so, nullptr, 0x8888, 200, 120},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Ops> pages = Run(
+            [&](Document& d) {
+                EXPECT_TRUE(BitBlt(d, c.so, nullptr, c.xlo, RECTL{100, 100, 300, 220}, POINTL{0, 0}, nullptr, c.rop4));
+            },
+            [this](PDEV* p) {
+                SetItem(p, DDM_PRINTQUALITY, 600);
+                SetItem(p, 1302, 1);
+                SetItem(p, 350, 300);
+            });
+        ASSERT_EQ(pages.size(), 1u);
+        const Op* begin = First(pages[0], "BeginImage");
+        ASSERT_NE(begin, nullptr);
+        EXPECT_EQ(begin->get("SourceWidth").num(), c.width);
+        EXPECT_EQ(begin->get("SourceHeight").num(), c.height);
+        EXPECT_EQ(begin->get("DestinationSize").items, (std::vector<double>{200, 120}));
+    }
 }
 
 } // namespace
