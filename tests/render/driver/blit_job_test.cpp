@@ -295,6 +295,7 @@ TEST_F(BlitJobTest, EveryDepthWithItsTranslation) {
                 StretchBlt(d, bmp.so, xlo, RECTL{100, 100, 118, 104}, RECTL{0, 0, 9, 2}));
         });
         ASSERT_EQ(pages.size(), 1u);
+        rendertest::ExpectRenders(bytes_, 1);
         const Op* begin = First(pages[0], "BeginImage");
         ASSERT_NE(begin, nullptr);
         EXPECT_EQ(begin->get("ColorMapping").num(), c.mapping);
@@ -354,6 +355,7 @@ TEST_F(BlitJobTest, MirroredTargetsAndAShiftedOneBitSource) {
             EXPECT_TRUE(BitBlt(d, c.so, nullptr, c.xlo, c.target, c.at, nullptr, 0xCCCC));
         });
         ASSERT_EQ(pages.size(), 1u);
+        rendertest::ExpectRenders(bytes_, 1);
         EXPECT_EQ(ImageData(pages[0]), c.rows);
         const Op* cursor = First(pages[0], "SetCursor");
         ASSERT_NE(cursor, nullptr);
@@ -384,6 +386,7 @@ TEST_F(BlitJobTest, ANegativeSourcePointMovesTheTarget) {
                 EXPECT_TRUE(BitBlt(d, bmp.so, nullptr, nullptr, c.target, POINTL{-10, 0}, nullptr, 0xCCCC));
         });
         ASSERT_EQ(pages.size(), 1u);
+        rendertest::ExpectRenders(bytes_, 1);
         const Op* begin = First(pages[0], "BeginImage");
         ASSERT_NE(begin, nullptr);
         EXPECT_EQ(begin->get("SourceWidth").num(), c.width);
@@ -480,6 +483,7 @@ TEST_F(BlitJobTest, BlackAndWhiteSources) {
             EXPECT_TRUE(BitBlt(d, c.so, nullptr, c.xlo, RECTL{100, 100, 116, 102}, POINTL{0, 0}, &red, c.rop4));
         });
         ASSERT_EQ(pages.size(), 1u);
+        rendertest::ExpectRenders(bytes_, 1);
         const Op* begin = First(pages[0], "BeginImage");
         ASSERT_NE(begin, nullptr);
         EXPECT_EQ(begin->get("ColorMapping").num(), 1);
@@ -493,6 +497,12 @@ TEST_F(BlitJobTest, BlackAndWhiteSources) {
         ASSERT_NE(space, nullptr);
         EXPECT_EQ(space->get("ColorSpace").num(), c.space);
         EXPECT_EQ(space->get("PaletteData").bytes.size(), c.paletteBytes);
+        if (c.rop3 == 0xB8) {
+            const Op* brush = First(pages[0], "SetBrushSource");
+            ASSERT_NE(brush, nullptr) << "the mask is drawn through the brush";
+            EXPECT_EQ(brush->get("RGBColor").bytes, std::string("\xFF\x00\x00", 3));
+            EXPECT_EQ(space->get("PaletteData").bytes, std::string("\0\0\0\xFF\xFF\xFF", 6));
+        }
     }
 }
 
@@ -517,10 +527,17 @@ TEST_F(BlitJobTest, BatchedImagesWaitForTheNextDrawing) {
     Bitmap b(BMF_24BPP, 8, 4, [](LONG, LONG) { return 0xFF0000u; });
     BRUSHOBJ red = Solid(0xFF0000);
     size_t writtenAfterImages = 0, writtenAfterFill = 0;
+    POINTL at0 = {0, 0};
     std::vector<Ops> pages = Run(
         [&](Document& d) {
             EXPECT_TRUE(CopyBits(d, a.so, nullptr, RECTL{100, 100, 108, 104}, POINTL{0, 0}));
-            EXPECT_TRUE(CopyBits(d, b.so, nullptr, RECTL{200, 100, 208, 104}, POINTL{0, 0}));
+            // The second under a clip of two rectangles, which must come back
+            // at the flush as a clip path.
+            RECTL rects[2] = {{200, 100, 204, 102}, {200, 102, 208, 104}};
+            RECTL bounds = {200, 100, 208, 104};
+            CLIPOBJ* complex = plat_EngCreateClip(DC_COMPLEX, &bounds, rects, 2);
+            EXPECT_TRUE(Fn<PFN_DrvCopyBits>(INDEX_DrvCopyBits)(d.so, b.so, complex, nullptr, &bounds, &at0));
+            plat_EngDeleteClip(complex);
             writtenAfterImages = d.p()->pendingImages->count;
             EXPECT_TRUE(BitBlt(d, nullptr, nullptr, nullptr, RECTL{0, 0, 10, 10}, POINTL{0, 0}, &red, 0xF0F0));
             writtenAfterFill = d.p()->pendingImages->count;
@@ -533,15 +550,23 @@ TEST_F(BlitJobTest, BatchedImagesWaitForTheNextDrawing) {
     EXPECT_EQ(writtenAfterImages, 2u) << "both images wait";
     EXPECT_EQ(writtenAfterFill, 0u);
     ASSERT_EQ(pages.size(), 1u);
+    rendertest::ExpectRenders(bytes_, 1);
     std::vector<double> xs;
     std::vector<std::string> order;
+    const Op* cursor = nullptr; // the latest SetCursor: an image's, or a clip path's point
     for (const Op* op : pages[0]) {
         std::string n = op->name();
         if (n == "BeginImage" || n == "Rectangle") order.push_back(n);
-        if (n == "SetCursor") xs.push_back(op->get("Point").num(0));
+        if (n == "SetCursor") cursor = op;
+        if (n == "BeginImage" && cursor) xs.push_back(cursor->get("Point").num(0));
     }
     EXPECT_EQ(order, (std::vector<std::string>{"BeginImage", "BeginImage", "Rectangle", "BeginImage"}));
     EXPECT_EQ(xs, (std::vector<double>{100, 200, 300})) << "in the order drawn, the last at the page end";
+    // The clip path is set between the first image and the second.
+    std::vector<std::string> clips = Names(pages[0], {"BeginImage", "SetClipReplace", "SetClipRectangle"});
+    ASSERT_GE(clips.size(), 2u);
+    EXPECT_EQ(clips[0], "BeginImage");
+    EXPECT_EQ(clips[1], "SetClipReplace");
 }
 
 // On the interpreter's page the images' colours stand where they were
