@@ -643,3 +643,31 @@ TEST_F(BlitJobTest, PlainCopiesAreReducedToTheReductionResolution) {
 }
 
 } // namespace
+
+namespace {
+
+// ROP4 0xAAAA draws nothing itself but lets the waiting images out.
+TEST_F(BlitJobTest, Rop4AAAAWritesOnlyThePendingImages) {
+    setenv("MRLCOLOR_LOG", (Root() + "/mrlcolor.log").c_str(), 1);
+    Bitmap a(BMF_24BPP, 8, 4, [](LONG, LONG) { return 0x0000FFu; });
+    size_t waiting = 0, after = 0;
+    std::vector<Ops> pages = Run(
+        [&](Document& d) {
+            EXPECT_TRUE(CopyBits(d, a.so, nullptr, RECTL{100, 100, 108, 104}, POINTL{0, 0}));
+            EXPECT_TRUE(CopyBits(d, a.so, nullptr, RECTL{200, 100, 208, 104}, POINTL{0, 0}));
+            waiting = d.p()->pendingImages->count;
+            EXPECT_TRUE(BitBlt(d, nullptr, nullptr, nullptr, RECTL{0, 0, 50, 50}, POINTL{0, 0}, nullptr, 0xAAAA));
+            after = d.p()->pendingImages->count;
+        },
+        [this](PDEV* p) {
+            SetItem(p, DDM_COLORMATCHING, 2);
+            SetItem(p, DDM_COLORENGINE_USE, 1);
+        });
+    EXPECT_EQ(waiting, 2u);
+    EXPECT_EQ(after, 0u);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(Names(pages[0], {"BeginImage", "Rectangle", "PaintPath"}),
+              (std::vector<std::string>{"BeginImage", "BeginImage"}));
+}
+
+} // namespace

@@ -125,3 +125,27 @@ TEST_F(ImagePendingTest, TheFlushConvertsAndEmptiesTheList) {
 }
 
 } // namespace
+
+namespace {
+
+// The job's compression method from its setting: none, JPEG, or lossless
+// for every other value.
+TEST_F(ImagePendingTest, TheModuleTakesItsCompressionMethodFromTheSettings) {
+    pdev_ = MakePdev(MRLTEST_COLOR_MODEL);
+    ASSERT_NE(pdev_, nullptr);
+    const struct {
+        int setting;
+        BYTE method;
+    } cases[] = {{0, IMAGE_COMPRESS_NONE}, {1, IMAGE_COMPRESS_LOSSLESS}, {2, IMAGE_COMPRESS_JPEG},
+                 {3, IMAGE_COMPRESS_LOSSLESS}};
+    for (const auto& c : cases) {
+        SetItem(pdev_, DDM_IMAGE_COMPRESSION, c.setting);
+        ASSERT_EQ(Image_InitImageModule(&module_, &pdev_->pendingImages, &pdev_->jobDevmode, nullptr), 0);
+        ASSERT_NE(module_, nullptr);
+        EXPECT_EQ(static_cast<ImageModule*>(module_)->CompressMethod, c.method) << "DDM 330 " << c.setting;
+        EXPECT_EQ(Image_DisposeImageModule(&module_, &pdev_->pendingImages), 0);
+        EXPECT_EQ(module_, nullptr);
+    }
+}
+
+} // namespace
