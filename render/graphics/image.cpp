@@ -393,7 +393,7 @@ BOOL _Image_DrawImage(PDEV* pdev, SURFOBJ* pso, BOOL, DWORD width, DWORD height,
         if (!Graph_bDoClipObj(pdev, pco, &bounds)) return FALSE;
     }
 
-    ImageOutput out = {XL_COLORSPACE_RGB, (BYTE)(indexed ? 1 : 0), (BYTE)bits, plainCopy};
+    ImageOutput out = {XL_COLORSPACE_RGB, (BYTE)(indexed ? 1 : 0), (BYTE)bits, plainCopy, TRUE};
     if (indexed) {
         BYTE converted[256 * 3];
         int r = ColorConv_ConvertImage(pdev->colorConv, nullptr, nullptr, sendWidth, sendHeight, image.palette,

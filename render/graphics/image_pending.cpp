@@ -183,7 +183,7 @@ BOOL _Image_DrawImageFromImagelink(PDEV* pdev) {
         bounds.bottom = clip->target.top < clip->target.bottom ? clip->target.bottom : clip->target.top;
         if (!Graph_bDoClipObjWithPath(pdev, &clip->clip, &bounds, clip->path, clip->pathBytes, clip->subPaths))
             return FALSE;
-        const ImageOutput out = {XL_COLORSPACE_RGB, 0, 24, TRUE};
+        const ImageOutput out = {XL_COLORSPACE_RGB, 0, 24, TRUE, FALSE}; // pending images go uncompressed
         if (!_Image_WriteImage(pdev, header, &out, pixels)) return FALSE;
         Imagelink_FreeElement(list, element, TRUE);
     }
@@ -217,7 +217,7 @@ BOOL _Image_WriteImage(PDEV* pdev, ImageHeader* header, const ImageOutput* out, 
     block.colorDepth = DepthCode(out->bits);
     BYTE method = JobCompressMethod(pdev);
     block.compression = XLIMAGE_COMP_NONE;
-    if (method == IMAGE_COMPRESS_LOSSLESS)
+    if (method == IMAGE_COMPRESS_LOSSLESS && out->coded)
         block.compression = out->colorSpace == XL_COLORSPACE_GRAY ? XLIMAGE_COMP_RLE : XLIMAGE_COMP_DELTAROW;
 
     bool turned = false;

@@ -56,6 +56,7 @@ struct ImageOutput {
     BYTE colorMapping; // 0 direct, 1 indexed
     BYTE bits;         // bits per pixel of the data: 1, 4, 8 or 24
     BOOL jpegAllowed;  // a plain source copy: the JPEG attempt runs with the job's method 4
+    BOOL coded;        // the job's lossless method codes the data (run-length grey, delta-row RGB); else raw
 };
 // Writes one image of header->sendWidth x sendHeight pixels (`data`, rows
 // not padded, 24-bit pixels blue, green, red, palette entries blue, green,

@@ -671,3 +671,49 @@ TEST_F(BlitJobTest, Rop4AAAAWritesOnlyThePendingImages) {
 }
 
 } // namespace
+
+namespace {
+
+// With the lossless method a 24-bit image drawn at once is delta-row coded
+// and a mask run-length coded; an image that waited for the batch goes raw.
+TEST_F(BlitJobTest, LosslessCodingByTheWayAnImageIsDrawn) {
+    Bitmap flat(BMF_24BPP, 64, 8, [](LONG, LONG) { return 0x0000FFu; });
+    Bitmap one(BMF_1BPP, 64, 8, [](LONG x, LONG) { return (ULONG)(x < 32); });
+    Xlate mono({0x000000, 0xFFFFFF});
+    BRUSHOBJ red = Solid(0xFF0000);
+    struct Case {
+        const char* what;
+        SURFOBJ* so;
+        XLATEOBJ* xlo;
+        DWORD rop4;
+        bool batch;
+        double mode;
+    };
+    const Case cases[] = {
+        {"24-bit at once", flat.so, nullptr, 0xCCCC, false, 3},
+        {"a mask", one.so, &mono.xlo, 0xB8B8, false, 1},
+        {"24-bit from the batch", flat.so, nullptr, 0xCCCC, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.batch) setenv("MRLCOLOR_LOG", (Root() + "/mrlcolor.log").c_str(), 1);
+        std::vector<Ops> pages = Run(
+            [&](Document& d) {
+                EXPECT_TRUE(BitBlt(d, c.so, nullptr, c.xlo, RECTL{100, 100, 164, 108}, POINTL{0, 0}, &red, c.rop4));
+            },
+            [&](PDEV* p) {
+                SetItem(p, DDM_IMAGE_COMPRESSION, 1);
+                if (c.batch) {
+                    SetItem(p, DDM_COLORMATCHING, 2);
+                    SetItem(p, DDM_COLORENGINE_USE, 1);
+                }
+            });
+        ASSERT_EQ(pages.size(), 1u);
+        const Op* read = First(pages[0], "ReadImage");
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->get("CompressMode").num(), c.mode);
+        rendertest::ExpectRenders(bytes_, 1);
+    }
+}
+
+} // namespace
