@@ -31,13 +31,12 @@ constexpr WORD kDdmReduceResolution = 350;  // the resolution they are reduced t
 constexpr ULONG kWhite = 0xFFFFFF;
 constexpr DWORD kLargestSide = 0xFFFF;      // image sizes travel as 16-bit values
 constexpr SIZE_T kLargestBlock = 0x7FFFFFFF;
+constexpr LONGLONG kLargestExtent = 0x7FFFFFFF;
 
 BOOL BadArguments() {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
 }
-
-LONG Abs(LONG v) { return v < 0 ? -v : v; }
 
 RECTL Ordered(const RECTL& r) {
     RECTL o;
@@ -479,7 +478,7 @@ bool Flush(PDEV* pdev) { return Image_OutputZafImage(pdev, 1) == 0; }
 bool _Image_IsSelfClipImage(const Blit& b, const RECTL& rect) {
     const CLIPOBJ* pco = b.clip;
     if (!pco || pco->iDComplexity != DC_RECT) return false;
-    if (b.width != rect.right - rect.left || b.height != rect.bottom - rect.top) return false;
+    if (b.width != (LONGLONG)rect.right - rect.left || b.height != (LONGLONG)rect.bottom - rect.top) return false;
     return rect.left < pco->rclBounds.left || rect.top < pco->rclBounds.top || rect.right > pco->rclBounds.right ||
            rect.bottom > pco->rclBounds.bottom;
 }
@@ -623,6 +622,11 @@ BOOL _Image_DoSourceCopy(Blit& b, int callKind, BYTE rop3) {
     RECTL target = *b.targetRect;
     if (!CutSource(pso, &at, &width, &height, &target)) return TRUE; // nothing of the source is on the surface
     if (target.left == target.right || target.top == target.bottom) return TRUE;
+    RECTL bounds = Ordered(target);
+    // The destination travels in 16 bits: a larger one is refused here, before
+    // anything is set for it.
+    if ((LONGLONG)bounds.right - bounds.left > kLargestSide || (LONGLONG)bounds.bottom - bounds.top > kLargestSide)
+        return FALSE;
     POINTL maskPoint = b.maskPoint ? *b.maskPoint : POINTL{0, 0};
     if (maskPoint.x < 0) maskPoint.x = 0;
     if (maskPoint.y < 0) maskPoint.y = 0;
@@ -640,7 +644,6 @@ BOOL _Image_DoSourceCopy(Blit& b, int callKind, BYTE rop3) {
     BRUSHOBJ* brush = _CheckUseBrushNTKM(rop3) ? b.brush : nullptr;
     if (!Graph_bSetObjectColor(pdev, GRAPH_OBJ_BRUSH, b.brushOrigin ? b.brushOrigin : &zero, brush, nullptr))
         return FALSE;
-    RECTL bounds = Ordered(target);
     bool batch = pdev->colorConv && ColorConv_QueryImageConversionType(pdev->colorConv) == COLORCONV_IMAGE_BATCH;
     if (!batch && !Graph_bDoClipObj(pdev, b.clip, &bounds)) return FALSE;
 
@@ -679,8 +682,14 @@ BOOL _Image_BitBlt(Blit& b, const RECTL& extent, const GRAPH_JOBCALLS* job) {
     if (b.pdev->ddiState & DDI_JOB_FAILED) return FALSE;
     if (!job || !job->informStartDDI) return BadArguments();
     if (job->informStartDDI(b.pdev) != 0) return FALSE;
-    b.width = Abs(extent.right - extent.left);
-    b.height = Abs(extent.bottom - extent.top);
+    // Extents are worked in 64 bits: a rectangle spanning more than a LONG
+    // holds is refused.
+    LONGLONG w = (LONGLONG)extent.right - extent.left, h = (LONGLONG)extent.bottom - extent.top;
+    if (w < 0) w = -w;
+    if (h < 0) h = -h;
+    if (w > kLargestExtent || h > kLargestExtent) return BadArguments();
+    b.width = (LONG)w;
+    b.height = (LONG)h;
     DWORD rop4 = b.rop4 & 0xFFFF;
     switch (rop4) {
     case 0x0000:

@@ -507,12 +507,21 @@ TEST_F(BlitJobTest, BlackAndWhiteSources) {
 }
 
 // Widths beyond the 16 bits an image's size travels in are refused, not
-// wrapped.
-TEST_F(BlitJobTest, AnImageWiderThan65535IsRefused) {
+// wrapped, and so are rectangles no 32-bit extent holds.
+TEST_F(BlitJobTest, SizesBeyondWhatTheStreamCarriesAreRefused) {
     Bitmap wide(BMF_1BPP, 70000, 1);
     Xlate mono({0x000000, 0xFFFFFF});
+    Bitmap small(BMF_1BPP, 8, 8);
+    const LONG kMin = -0x7FFFFFFF - 1, kMax = 0x7FFFFFFF;
+    BRUSHOBJ red = Solid(0xFF0000);
     std::vector<Ops> pages = Run([&](Document& d) {
         EXPECT_FALSE(BitBlt(d, wide.so, nullptr, &mono.xlo, RECTL{0, 0, 70000, 1}, POINTL{0, 0}, nullptr, 0xCCCC));
+        // Rectangles whose extent no LONG holds, and a stretch into more
+        // pixels than the destination size can carry.
+        EXPECT_FALSE(BitBlt(d, nullptr, nullptr, nullptr, RECTL{kMin, 0, kMax, 10}, POINTL{0, 0}, &red, 0xF0F0));
+        EXPECT_FALSE(BitBlt(d, small.so, nullptr, &mono.xlo, RECTL{0, kMax, 8, kMin}, POINTL{0, 0}, nullptr, 0xCCCC));
+        EXPECT_FALSE(StretchBlt(d, small.so, &mono.xlo, RECTL{0, 0, 70000, 8}, RECTL{0, 0, 8, 8}));
+        EXPECT_FALSE(StretchBlt(d, small.so, &mono.xlo, RECTL{0, 0, 8, 8}, RECTL{kMin, 0, kMax, 8}));
     });
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_EQ(Count(pages[0], "BeginImage"), 0u);
