@@ -742,9 +742,13 @@ BOOL Image_DrvStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CL
 BOOL Image_DrvCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest,
                        POINTL* pptlSrc, const GRAPH_JOBCALLS* job) {
     if (!psoDest || !psoSrc || !prclDest) return BadArguments();
-    // From the device surface: the engine's erase of the target rectangle,
-    // which has no bits here and writes nothing.
-    if (psoSrc->iType != STYPE_BITMAP) return PdevOfSurface(psoDest) ? TRUE : FALSE;
+    // From the device surface, which keeps no bits: a bitmap target is
+    // erased to white (what the engine reads back of the page); on the
+    // device itself nothing is written.
+    if (psoSrc->iType != STYPE_BITMAP) {
+        if (psoDest->iType == STYPE_BITMAP) return EngEraseSurface(psoDest, prclDest, 0xFFFFFFFF);
+        return PdevOfSurface(psoDest) ? TRUE : FALSE;
+    }
     if (psoDest->iType != STYPE_DEVICE) return FALSE;
     POINTL at = pptlSrc ? *pptlSrc : POINTL{0, 0};
     Blit b = {nullptr, psoDest, psoSrc, nullptr, pco, pxlo, prclDest, at, nullptr, nullptr, nullptr, 0xCCCC, 0, 0};

@@ -248,14 +248,20 @@ TEST_F(BlitJobTest, AFillIsCutToItsRectangularClip) {
     EXPECT_EQ(Count(pages[0], "SetClipRectangle"), 0u);
 }
 
-// CopyBits: from a bitmap a plain source copy; from the device surface
-// only the engine's erase, which writes nothing.
+// CopyBits: from a bitmap a plain source copy; from the device surface,
+// which keeps no bits, nothing is written, and a bitmap target (the engine
+// reading the page back) is erased to white.
 TEST_F(BlitJobTest, CopyBitsFromABitmapAndFromTheDevice) {
     Bitmap bmp(BMF_24BPP, 8, 4, [](LONG, LONG) { return 0x0000FFu; });
+    Bitmap readBack(BMF_24BPP, 4, 2);
     std::vector<Ops> pages = Run([&](Document& d) {
         EXPECT_TRUE(CopyBits(d, bmp.so, nullptr, RECTL{100, 100, 108, 104}, POINTL{0, 0}));
         EXPECT_TRUE(CopyBits(d, d.so, nullptr, RECTL{200, 200, 300, 300}, POINTL{0, 0}));
+        RECTL all = {0, 0, 4, 2};
+        POINTL origin = {0, 0};
+        EXPECT_TRUE(Fn<PFN_DrvCopyBits>(INDEX_DrvCopyBits)(readBack.so, d.so, nullptr, nullptr, &all, &origin));
     });
+    for (size_t i = 0; i < 12; ++i) EXPECT_EQ(readBack.bits[i], 0xFF) << "byte " << i << " of the read-back";
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_EQ(Count(pages[0], "BeginImage"), 1u);
     const Op* rop = First(pages[0], "SetROP");
