@@ -30,7 +30,8 @@ bool SetUpRoot() {
     ready = 0;
     char* dir = mkdtemp(gRoot);
     if (!dir) return false;
-    std::atexit([] { std::filesystem::remove_all(gRoot); });
+    // MRL_BENCH_KEEP keeps the root, to look at the job (drive_c/mixed.prn).
+    if (!std::getenv("MRL_BENCH_KEEP")) std::atexit([] { std::filesystem::remove_all(gRoot); });
     std::string install = std::string("'" MRL_BENCH_MRLPRINT "' --root '") + dir + "' install >/dev/null";
     if (std::system(install.c_str()) != 0 || !plat_SetRoot(dir)) return false;
     ready = 1;

@@ -480,6 +480,36 @@ void MixedShapes(Sheet& s) {
     }
 }
 
+// The 1,200 x 900 photo-like image, smooth gradients with noise, scaled into
+// 250 x 187.5 points with its lower left corner at (300, 330) points.
+void MixedImage(Sheet& s) {
+    Page& p = s.page();
+    const int w = 1200, h = 900, stride = (w * 3 + 3) & ~3;
+    std::vector<BYTE> bits((size_t)stride * h);
+    Lcg random(1200900);
+    for (int y = 0; y < h; ++y) {
+        BYTE* row = bits.data() + (size_t)y * stride;
+        for (int x = 0; x < w; ++x) {
+            const int noise = (int)(random.Next() % 17) - 8;
+            const int r = 255 * x / w, g = 255 * y / h, b = 255 - 127 * (x + y) / (w + h);
+            row[3 * x + 0] = (BYTE)std::clamp(b + noise, 0, 255);
+            row[3 * x + 1] = (BYTE)std::clamp(g + noise, 0, 255);
+            row[3 * x + 2] = (BYTE)std::clamp(r + noise, 0, 255);
+        }
+    }
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = h; // bottom-up
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    const POINT topLeft = s.At(300, 330 + 187.5), bottomRight = s.At(300 + 250, 330);
+    p.Check(StretchDIBits(p.dc(), topLeft.x, topLeft.y, bottomRight.x - topLeft.x, bottomRight.y - topLeft.y, 0, 0, w,
+                          h, bits.data(), &info, DIB_RGB_COLORS, SRCCOPY) != 0,
+            "StretchDIBits");
+}
+
 } // namespace
 
 const char* DrawMixedPage(HDC hdc, int dpi, const MixedPageFrame& frame) {
@@ -488,6 +518,7 @@ const char* DrawMixedPage(HDC hdc, int dpi, const MixedPageFrame& frame) {
     Sheet s(p, dpi, frame);
     MixedText(s);
     MixedShapes(s);
+    MixedImage(s);
     return p.failed();
 }
 

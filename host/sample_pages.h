@@ -21,6 +21,6 @@ struct MixedPageFrame {
 
 // Draws the mixed page of an ordinary document: forty lines of 9-point
 // text, two hundred small Bezier shapes in random colours, filled and
-// stroked. NULL when every call succeeded, else the name of the first call
+// stroked, and a 1,200 x 900 photo-like image scaled into 250 x 187.5 points. NULL when every call succeeded, else the name of the first call
 // that failed.
 const char* DrawMixedPage(HDC hdc, int dpi, const MixedPageFrame& frame);
