@@ -1,8 +1,10 @@
 // The whole driver printing the mixed page of an ordinary document to a
 // file, as an application prints it: from CreateDCW to DeleteDC on the
-// colour sample printer on A4 paper, in a machine root of its own that mrlprint
-// installs. Reports the time a page, the bytes of the job and the process's
-// peak memory.
+// colour sample printer on A4 paper with JPEG allowed for images, in a
+// machine root of its own that mrlprint installs. Reports the time a page,
+// the bytes of the job and the process's peak memory.
+#include "ddm_ids.h"
+#include "driver_settings.h"
 #include "platctl.h"
 #include "sample_pages.h"
 #include "win32.h"
@@ -38,14 +40,25 @@ bool SetUpRoot() {
     return true;
 }
 
+// The printer's DEVMODE on A4 portrait with JPEG allowed for its images, as
+// an office application's print settings would have it; false when it
+// cannot be made.
+bool MakeDevmode(TRVDEVMODE* dm) {
+    static DriverSettings settings;
+    static bool started = settings.Start();
+    HANDLE printer = nullptr;
+    if (!started || !OpenPrinterW((LPWSTR)kPrinter, &printer, nullptr)) return false;
+    bool ok = PrinterDevmode(printer, kPrinter, dm);
+    ClosePrinter(printer);
+    return ok && cdm_SetNumber(DDM_PAPERSIZE, dm, nullptr, DMPAPER_A4) &&
+           cdm_ChangeFields(dm, DM_PAPERSIZE, DM_FORMNAME | DM_PAPERLENGTH | DM_PAPERWIDTH) &&
+           cdm_SetNumber(DDM_ORIENTATION, dm, nullptr, DMORIENT_PORTRAIT) && cdm_ChangeFields(dm, DM_ORIENTATION, 0) &&
+           cdm_SetNumber(DDM_IMAGE_COMPRESSION, dm, nullptr, 2);
+}
+
 // Prints one mixed page to `output`; the job's size, or -1 on failure.
-long PrintMixedPage(LPCWSTR output, const char* outputHost) {
-    DEVMODEW a4 = {};
-    a4.dmSize = sizeof a4;
-    a4.dmFields = DM_PAPERSIZE | DM_ORIENTATION;
-    a4.dmPaperSize = DMPAPER_A4;
-    a4.dmOrientation = DMORIENT_PORTRAIT;
-    HDC hdc = CreateDCW(nullptr, kPrinter, nullptr, &a4);
+long PrintMixedPage(const TRVDEVMODE* dm, LPCWSTR output, const char* outputHost) {
+    HDC hdc = CreateDCW(nullptr, kPrinter, nullptr, &dm->dmPublic);
     if (!hdc) return -1;
     PLAT_GDI_DEVICE device;
     long size = -1;
@@ -75,9 +88,14 @@ void BM_MixedPageToFile(benchmark::State& state) {
         state.SkipWithError("no host path for the job file");
         return;
     }
+    static TRVDEVMODE dm;
+    if (!MakeDevmode(&dm)) {
+        state.SkipWithError("the printer's DEVMODE could not be made");
+        return;
+    }
     long bytes = 0;
     for (auto _ : state) {
-        bytes = PrintMixedPage(output, host);
+        bytes = PrintMixedPage(&dm, output, host);
         if (bytes < 0) {
             state.SkipWithError("the mixed page did not print");
             return;

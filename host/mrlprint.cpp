@@ -7,6 +7,7 @@
 #include "cddd_handle.h"
 #include "cdm_defaults.h"
 #include "cdm_values.h"
+#include "driver_settings.h"
 #include "ddm_ids.h"
 #include "ddm_access.h"
 #include "pd_record.h"
@@ -151,35 +152,6 @@ bool Has(const std::vector<std::string>& names, const char* name) {
     return false;
 }
 
-// The driver's settings code as the user-interface library runs it when a
-// printer is installed: the installed mrlprops as the driver module, which
-// names the resource library and the settings library. Until the library
-// exports its printer event, this program runs that code itself.
-class DriverSettings {
-public:
-    ~DriverSettings() {
-        if (!module_) return;
-        ddm_AccessEnd(); // matches ddm_AccessInit, whatever it answered
-        resource_finishToUse();
-        FreeLibrary(module_);
-    }
-    bool Start() {
-        WCHAR path[MAX_PATH];
-        DWORD needed = 0;
-        if (!GetPrinterDriverDirectoryW(nullptr, nullptr, 1, (LPBYTE)path, sizeof path, &needed)) return false;
-        static const WCHAR kModule[] = u"\\3\\mrlprops.dll"; // version-3 drivers
-        if (lstrlenW(path) + lstrlenW(kModule) >= MAX_PATH) return false;
-        lstrcatW(path, kModule);
-        module_ = LoadLibraryW(path);
-        if (!module_) return false;
-        resource_startToUse(module_, nullptr);
-        return ddm_AccessInit(module_) == 1;
-    }
-
-private:
-    HMODULE module_ = nullptr;
-};
-
 // The model's default DEVMODE becomes the printer's, as the spooler keeps it
 // for every application that asks.
 bool StoreDefaultDevmode(HANDLE printer, CdddHandle* cddd, PrinterData* record) {
@@ -314,18 +286,7 @@ bool PrinterDevmode(HANDLE printer, LPCWSTR name, const PrintOptions& options, T
         }
         return true;
     }
-    if (auto* info = (PRINTER_INFO_2W*)MyGetPrinter(printer, 2)) {
-        bool kept = info->pDevMode && info->pDevMode->dmSize == TRV_PUBLIC_SIZE &&
-                    info->pDevMode->dmDriverExtra == TRV_PRIVATE_SIZE;
-        if (kept) memcpy(dm, info->pDevMode, TRV_DEVMODE_SIZE);
-        GlobalFree(info);
-        if (kept) return true;
-    }
-    CdddHandle* cddd = cddd_Open(printer);
-    if (!cddd) return false;
-    bool ok = cdm_SetDefaultDevmode(cddd, dm, nullptr, name) == 1;
-    cddd_Close(cddd);
-    return ok;
+    return PrinterDevmode(printer, name, dm);
 }
 
 // Lays the options' settings over the DEVMODE, as an application sets them.
