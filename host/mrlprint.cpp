@@ -73,7 +73,8 @@ void Usage(FILE* out) {
             "              sample model with its printer data, each printer's port a\n"
             "              capture file\n"
             "  print       print the sample document of PAGES pages (default 1: the\n"
-            "              vector page; the text page follows it, the two in turn) on\n"
+            "              vector page; the text, image and mixed pages follow it,\n"
+            "              the four in turn) on\n"
             "              PRINTER (default: the colour model); the output goes to FILE,\n"
             "              else to a new capture file named by the printer's port. The\n"
             "              DEVMODE is the printer's, or the 1,572 bytes of a saved one,\n"
@@ -342,11 +343,14 @@ int PrintDocument(const char16_t* printerName, const DEVMODEW* dm, LPCWSTR outpu
         status = StepFailed("StartDocW", STEP_START_DOC);
     } else {
         int dpi = known ? (int)device.gdi.ulLogPixelsX : 0;
+        MixedPageFrame frame = {};
+        if (known) frame = {device.gdi.szlPhysSize.cy, device.gdi.ptlPhysOffset.x, device.gdi.ptlPhysOffset.y};
         for (int page = 0; status == 0 && page < pages; ++page) {
             const char* failed = nullptr;
             if (StartPage(hdc) <= 0)
                 status = StepFailed("StartPage", STEP_START_PAGE);
-            else if ((failed = DrawSamplePage(hdc, page, dpi)) != nullptr)
+            else if ((failed = page % 4 == 3 ? DrawMixedPage(hdc, dpi, frame) : DrawSamplePage(hdc, page % 4, dpi)) !=
+                     nullptr)
                 status = StepFailed(failed, STEP_DRAW);
             else if (EndPage(hdc) <= 0)
                 status = StepFailed("EndPage", STEP_END_PAGE);

@@ -1,4 +1,5 @@
-// The sample document's pages, the vector page and the text page in turn.
+// The sample document's pages: the vector page, the text page and the image
+// page in turn, and the mixed page.
 // The vector page shows what the driver makes of an application's lines and
 // shapes: a registration square in the corner, cosmetic line styles,
 // geometric lines with their caps and joins, a user style, Bezier shapes
@@ -8,7 +9,9 @@
 // its text: the three DejaVu families in several sizes, bold and italic
 // faces of their own and simulated ones, coloured text, an opaque box with
 // a spacing array, text turned by 30, 45 and 60 degrees, and a line in each
-// of the printer's device fonts, Japanese in a double-byte one.
+// of the printer's device fonts, Japanese in a double-byte one. The image
+// page shows images at every depth, a mask, a turned image, a tiny and a
+// wide one, and red, green and blue swatches.
 #include "sample_pages.h"
 
 #include <algorithm>
@@ -396,6 +399,192 @@ void TextPage(Page& p) {
     DeviceFonts(p);
 }
 
+// The image page: the same scene, a gradient with noise or flat bands of
+// colour, at each depth from 1 to 32 bits per pixel, through the palette or
+// masks the depth has; a mask, a turned image, a tiny and a wide image, and
+// red, green and blue swatches.
+struct Rgb {
+    int r, g, b;
+};
+
+// Packs `w` x `h` pixels of `pixel(x, y)` into a bottom-up DIB of `bits`
+// per pixel: 1, 4 and 8 bits through their palettes (nearest colour), 16
+// bits as 5-6-5 bit fields, 24 and 32 bits as they are.
+class Dib {
+public:
+    template <typename F> Dib(int bits, int w, int h, F pixel) : w_(w), h_(h) {
+        BITMAPINFOHEADER header = {};
+        header.biSize = sizeof header;
+        header.biWidth = w;
+        header.biHeight = h;
+        header.biPlanes = 1;
+        header.biBitCount = (WORD)bits;
+        header.biCompression = bits == 16 ? BI_BITFIELDS : BI_RGB;
+        std::vector<Rgb> palette;
+        if (bits == 1) {
+            palette.push_back({0, 0, 0});
+            palette.push_back({255, 255, 255});
+        }
+        if (bits == 4)
+            for (int i = 0; i < 16; ++i) {
+                const int level = i < 8 ? 255 : 128;
+                palette.push_back({i & 1 ? level : 0, i & 2 ? level : 0, i & 4 ? level : 0});
+            }
+        if (bits == 8) {
+            for (int i = 0; i < 216; ++i) palette.push_back({i / 36 * 51, i / 6 % 6 * 51, i % 6 * 51});
+            for (int i = 0; i < 40; ++i) palette.push_back({i * 255 / 39, i * 255 / 39, i * 255 / 39});
+        }
+        head_.resize(sizeof(BITMAPINFOHEADER) + 4 * (bits == 16 ? 3 : palette.size()));
+        memcpy(head_.data(), &header, sizeof header);
+        DWORD* colours = reinterpret_cast<DWORD*>(head_.data() + sizeof(BITMAPINFOHEADER));
+        if (bits == 16) {
+            colours[0] = 0xF800;
+            colours[1] = 0x07E0;
+            colours[2] = 0x001F;
+        }
+        for (size_t i = 0; i < palette.size(); ++i)
+            colours[i] = (DWORD)(palette[i].b | palette[i].g << 8 | palette[i].r << 16);
+        stride_ = (w * bits + 31) / 32 * 4;
+        bits_.assign((size_t)stride_ * h, 0);
+        for (int y = 0; y < h; ++y) {
+            BYTE* row = bits_.data() + (size_t)(h - 1 - y) * stride_;
+            for (int x = 0; x < w; ++x) {
+                const Rgb c = pixel(x, y);
+                if (bits <= 8) {
+                    int best = 0, bestDistance = 1 << 30;
+                    for (size_t i = 0; i < palette.size(); ++i) {
+                        const int dr = c.r - palette[i].r, dg = c.g - palette[i].g, db = c.b - palette[i].b;
+                        const int d = dr * dr + dg * dg + db * db;
+                        if (d < bestDistance) best = (int)i, bestDistance = d;
+                    }
+                    const int shift = 8 - bits - (x * bits) % 8;
+                    row[x * bits / 8] |= (BYTE)(best << shift);
+                } else if (bits == 16) {
+                    const unsigned v = (c.r >> 3) << 11 | (c.g >> 2) << 5 | c.b >> 3;
+                    row[2 * x] = (BYTE)v;
+                    row[2 * x + 1] = (BYTE)(v >> 8);
+                } else {
+                    BYTE* at = row + x * (bits / 8);
+                    at[0] = (BYTE)c.b;
+                    at[1] = (BYTE)c.g;
+                    at[2] = (BYTE)c.r;
+                }
+            }
+        }
+    }
+    const BITMAPINFO* info() const { return reinterpret_cast<const BITMAPINFO*>(head_.data()); }
+    const BYTE* bits() const { return bits_.data(); }
+    int width() const { return w_; }
+    int height() const { return h_; }
+
+private:
+    std::vector<BYTE> head_;
+    std::vector<BYTE> bits_;
+    int w_, h_, stride_ = 0;
+};
+
+// Draws `dib` stretched into the box of millimetres.
+void Stretch(Page& p, const Dib& dib, double l, double t, double r, double b, DWORD rop = SRCCOPY) {
+    p.Check(StretchDIBits(p.dc(), p.Px(l), p.Px(t), p.Px(r) - p.Px(l), p.Px(b) - p.Px(t), 0, 0, dib.width(),
+                          dib.height(), dib.bits(), dib.info(), DIB_RGB_COLORS, rop) != 0,
+            "StretchDIBits");
+}
+
+// A gradient with noise, red across, green down, blue falling along the
+// diagonal.
+Rgb Photo(int x, int y, int w, int h, unsigned& seed) {
+    seed = seed * 1103515245u + 12345u;
+    const int noise = (int)((seed >> 16) % 25) - 12;
+    auto level = [&](int v) { return std::clamp(v + noise, 0, 255); };
+    return {level(255 * x / w), level(255 * y / h), level(255 - 255 * (x + y) / (w + h))};
+}
+
+// Flat bands of colour: a black frame round white, cyan, magenta and yellow
+// bands.
+Rgb Flat(int x, int y, int w, int h) {
+    if (x < 2 || y < 2 || x >= w - 2 || y >= h - 2) return {0, 0, 0};
+    static const Rgb bands[] = {{255, 255, 255}, {0, 255, 255}, {255, 0, 255}, {255, 255, 0}};
+    return bands[4 * x / w];
+}
+
+void Depths(Page& p) {
+    int column = 0;
+    for (int bits : {1, 4, 8, 16, 24, 32}) {
+        unsigned seed = 77u + (unsigned)bits;
+        const int w = 64, h = 48;
+        const double l = 12 + 30 * column++;
+        Stretch(p, Dib(bits, w, h, [&](int x, int y) { return Photo(x, y, w, h, seed); }), l, 12, l + 26, 32);
+        Stretch(p, Dib(bits, w, h, [&](int x, int y) { return Flat(x, y, w, h); }), l, 36, l + 26, 56);
+    }
+}
+
+// A ring cut by a one-bit mask: where the mask is white the brush's colour
+// goes down, elsewhere the page stays as it was (ROP3 0xB8 over a grey bar).
+void Mask(Page& p) {
+    p.Use(p.Solid(RGB(160, 160, 160)));
+    p.Use(GetStockObject(NULL_PEN));
+    p.Check(Rectangle(p.dc(), p.Px(12), p.Px(78), p.Px(72), p.Px(82)), "Rectangle");
+    const int n = 64;
+    Dib ring(1, n, n, [&](int x, int y) {
+        const int dx = 2 * x - n + 1, dy = 2 * y - n + 1, d = dx * dx + dy * dy;
+        const bool on = d < n * n && d > n * n / 4;
+        return on ? Rgb{255, 255, 255} : Rgb{0, 0, 0};
+    });
+    p.Use(p.Solid(RGB(200, 0, 160)));
+    Stretch(p, ring, 20, 64, 50, 94, 0x00B8074A);
+    p.Use(GetStockObject(WHITE_BRUSH));
+}
+
+// A 96 x 72 image turned by 90 degrees through a memory context: the
+// source's top edge runs down the right side of its box.
+void TurnedImage(Page& p, double l, double t) {
+    const int w = 96, h = 72;
+    unsigned seed = 9672;
+    Dib photo(24, w, h, [&](int x, int y) { return Photo(x, y, w, h, seed); });
+    HDC memory = CreateCompatibleDC(p.dc());
+    p.Check(memory != nullptr, "CreateCompatibleDC");
+    if (!memory) return;
+    void* bits = nullptr;
+    HBITMAP section = CreateDIBSection(memory, photo.info(), DIB_RGB_COLORS, &bits, nullptr, 0);
+    p.Check(section != nullptr && bits != nullptr, "CreateDIBSection");
+    if (section && bits) {
+        memcpy(bits, photo.bits(), (size_t)(w * 3 + 3) / 4 * 4 * h);
+        HGDIOBJ old = SelectObject(memory, section);
+        // The source's top left, top right and bottom left corners.
+        const double size = 30, across = size * h / w;
+        POINT corners[3] = {p.Pt(l + across, t), p.Pt(l + across, t + size), p.Pt(l, t)};
+        p.Check(PlgBlt(p.dc(), corners, memory, 0, 0, w, h, nullptr, 0, 0), "PlgBlt");
+        SelectObject(memory, old);
+        DeleteObject(section);
+    }
+    DeleteDC(memory);
+}
+
+// A 3 x 2 image stretched large, and a 4,000 x 8 strip set pixel for pixel.
+void TinyAndWide(Page& p) {
+    Dib tiny(24, 3, 2, [](int x, int y) { return Rgb{x == 0 ? 255 : 0, y == 0 ? 200 : 0, x == 2 ? 255 : 0}; });
+    Stretch(p, tiny, 130, 64, 160, 84);
+    const int w = 4000, h = 8;
+    Dib wide(24, w, h, [&](int x, int) { return Rgb{255 * x / w, 0, 255 - 255 * x / w}; });
+    p.Check(SetDIBitsToDevice(p.dc(), p.Px(12), p.Px(104), (DWORD)w, (DWORD)h, 0, 0, 0, (UINT)h, wide.bits(),
+                              wide.info(), DIB_RGB_COLORS) != 0,
+            "SetDIBitsToDevice");
+}
+
+// Red, green and blue squares of 20 mm side by side, a 3 x 1 image.
+void Swatches(Page& p) {
+    Dib rgb(24, 3, 1, [](int x, int) { return x == 0 ? Rgb{255, 0, 0} : x == 1 ? Rgb{0, 255, 0} : Rgb{0, 0, 255}; });
+    Stretch(p, rgb, 12, 120, 72, 140);
+}
+
+void ImagePage(Page& p) {
+    Depths(p);
+    Mask(p);
+    TurnedImage(p, 90, 64);
+    TinyAndWide(p);
+    Swatches(p);
+}
+
 // The mixed page, placed in points on the sheet (y up from its bottom edge)
 // and drawn in device pixels from the printable area's corner.
 class Sheet {
@@ -526,7 +715,11 @@ const char* DrawSamplePage(HDC hdc, int page, int dpi) {
     if (dpi <= 0) return "the device's resolution";
     Page p(hdc, dpi);
     Registration(p);
-    if (page % 2) {
+    if (page % 3 == 2) {
+        ImagePage(p);
+        return p.failed();
+    }
+    if (page % 3 == 1) {
         TextPage(p);
         return p.failed();
     }

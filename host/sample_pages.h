@@ -5,8 +5,8 @@
 
 #include "win32.h"
 
-// Draws sample page `page` (0 first): the vector page and the text page in
-// turn, so that the first page is the vector page. `dpi` is the device's
+// Draws sample page `page` (0 first): the vector page, the text page and
+// the image page in turn, so that the first page is the vector page. `dpi` is the device's
 // resolution.
 // NULL when every call succeeded, else the name of the first call that
 // failed.

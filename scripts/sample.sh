@@ -6,4 +6,4 @@ top="$(cd "$(dirname "$0")/.." && pwd)"
 "$top/scripts/setup.sh"
 "$top/scripts/build.sh" "$top/build"
 "$top/build/bin/mrlprint" install
-"$top/build/bin/mrlprint" print -n 6
+"$top/build/bin/mrlprint" print -n 8
