@@ -400,3 +400,81 @@ TEST_F(MrlprintTest, TheTextPageShowsItsText) {
         }
     }
 }
+
+// The image page and the mixed page, the document's third and fourth, on
+// both models: their images go as raster images, the mask as a one-bit
+// indexed one, and the interpreter draws the swatches in their colours (in
+// grey on the mono model) where the page put them and nothing below them.
+TEST_F(MrlprintTest, TheImageAndMixedPagesShowTheirImages) {
+    ASSERT_EQ(Mrlprint(Root() + " install").status, 0);
+    struct Model {
+        const char* printer;
+        bool colour;
+    } models[] = {{"MRL Sample Color MFP", true}, {"MRL Sample Mono", false}};
+    for (const Model& m : models) {
+        SCOPED_TRACE(m.printer);
+        fs::path out = root_ / "images.prn";
+        Outcome r = Mrlprint(Root() + " print -n 4 -p \"" + m.printer + "\" -o " + out.string());
+        ASSERT_EQ(r.status, 0) << r.output;
+        std::string bytes = Contents(out);
+        mrltest::pjl::Job job = mrltest::pjl::SplitJob(bytes);
+        ASSERT_TRUE(job.ok) << job.error;
+        ASSERT_EQ(job.xl.count("BeginPage"), 4u);
+        for (int nth : {2, 3}) {
+            std::vector<const mrltest::xl::Op*> ops = PageOps(job.xl, nth);
+            SCOPED_TRACE(nth == 2 ? "the image page" : "the mixed page");
+            const size_t begun = CountOps(ops, "BeginImage");
+            EXPECT_GE(begun, nth == 2 ? 10u : 1u);
+            EXPECT_EQ(CountOps(ops, "EndImage"), begun);
+            EXPECT_GE(CountOps(ops, "ReadImage"), begun);
+            if (nth == 3) continue;
+            bool oneBitIndexed = false;
+            for (const mrltest::xl::Op* op : ops) {
+                if (std::string(op->name()) != "BeginImage") continue;
+                const mrltest::xl::Attribute* depth = op->find("ColorDepth");
+                const mrltest::xl::Attribute* mapping = op->find("ColorMapping");
+                // e1Bit and eIndexedPixel
+                oneBitIndexed = oneBitIndexed || (depth && mapping && depth->value.num() == 0 && mapping->value.num() == 1);
+            }
+            EXPECT_TRUE(oneBitIndexed) << "the mask";
+        }
+
+        if (mrltest::pxl::CheckerPath().empty()) continue;
+        mrltest::pxl::Result drawn = mrltest::pxl::Check(bytes, 100);
+        ASSERT_TRUE(drawn.ok) << drawn.output;
+        ASSERT_EQ(drawn.drawn.size(), 4u);
+        const mrltest::pxl::Page& page = drawn.drawn[2];
+        int ox = 0, oy = 0;
+        ASSERT_TRUE(page.FirstDark(&ox, &oy)) << "the corner square";
+        auto px = [](double mm) { return (int)(mm * 100 / 25.4 + 0.5); };
+        // The colour model keeps the images' colours; the mono model sends
+        // images as grey, the colours' luminance (0.299 R + 0.587 G + 0.114 B),
+        // and the mask's brush as the colour it is.
+        struct Spot {
+            const char* what;
+            double x, y;
+            std::array<int, 3> colour; // on the colour model
+            int grey;                  // on the mono model; -1: the colour, as on the colour model
+        } spots[] = {
+            {"the red swatch", 22, 130, {255, 0, 0}, 76},
+            {"the green swatch", 42, 130, {0, 255, 0}, 150},
+            {"the blue swatch", 62, 130, {0, 0, 255}, 29},
+            {"the 24-bit flat image's magenta band", 12 + 4 * 30 + 16, 46, {255, 0, 255}, 105},
+            // The turned image: the source's top left (blue) at the box's
+            // top right, its bottom left (green) at the top left.
+            {"the turned image's blue corner", 111.5, 65, {10, 10, 245}, 37},
+            {"the turned image's green corner", 91.5, 66, {16, 237, 144}, 160},
+            {"the mask's ring in the brush's colour", 35, 67, {200, 0, 160}, -1},
+            {"the mask's middle: the grey bar under it", 35, 80, {160, 160, 160}, -1},
+            {"between the swatches and the wide strip", 40, 112, {255, 255, 255}, 255},
+            {"below the page's images", 100, 160, {255, 255, 255}, 255},
+        };
+        for (const Spot& s : spots) {
+            const std::array<int, 3> c = page.Rgb(ox + px(s.x), oy + px(s.y));
+            for (int i = 0; i < 3; ++i) {
+                const int want = m.colour || s.grey < 0 ? s.colour[i] : s.grey;
+                EXPECT_NEAR(c[i], want, m.colour ? 40 : 12) << s.what << ", channel " << i;
+            }
+        }
+    }
+}

@@ -31,21 +31,26 @@ std::string Quoted(const std::string& s) {
     return q + "'";
 }
 
-// A PNG page read as grey; false when the file cannot be read.
-bool ReadPage(const std::string& file, Page* page) {
+// A PNG file's pixels in `format`; false when the file cannot be read.
+bool ReadPixels(const std::string& file, png_uint_32 format, Page* page, std::vector<uint8_t>* pixels) {
     png_image image;
     memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&image, file.c_str())) return false;
-    image.format = PNG_FORMAT_GRAY;
+    image.format = format;
     page->width = (int)image.width;
     page->height = (int)image.height;
-    page->grey.assign(PNG_IMAGE_SIZE(image), 255);
-    if (!png_image_finish_read(&image, nullptr, page->grey.data(), 0, nullptr)) {
+    pixels->assign(PNG_IMAGE_SIZE(image), 255);
+    if (!png_image_finish_read(&image, nullptr, pixels->data(), 0, nullptr)) {
         png_image_free(&image);
         return false;
     }
     return true;
+}
+
+// A PNG page read as grey and as colour; false when the file cannot be read.
+bool ReadPage(const std::string& file, Page* page) {
+    return ReadPixels(file, PNG_FORMAT_GRAY, page, &page->grey) && ReadPixels(file, PNG_FORMAT_RGB, page, &page->rgb);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 // A fresh clone has neither, and tests then skip with a message.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,11 +27,18 @@ std::string MissingMessage();
 struct Page {
     int width = 0, height = 0;
     std::vector<uint8_t> grey; // width x height
+    std::vector<uint8_t> rgb;  // width x height x 3, red first
     // The level at a pixel; white outside the page.
     int At(int x, int y) const {
         return x < 0 || y < 0 || x >= width || y >= height ? 255 : grey[(size_t)y * width + x];
     }
     bool Dark(int x, int y) const { return At(x, y) < 128; }
+    // The red, green and blue levels at a pixel; white outside the page.
+    std::array<int, 3> Rgb(int x, int y) const {
+        if (x < 0 || y < 0 || x >= width || y >= height) return {255, 255, 255};
+        const uint8_t* c = rgb.data() + 3 * ((size_t)y * width + x);
+        return {c[0], c[1], c[2]};
+    }
     // The first dark pixel in reading order (rows from the top): where a
     // page's drawing begins, so that a test can place its checks relative to
     // it. false on a page without one.
