@@ -518,8 +518,9 @@ void Depths(Page& p) {
     }
 }
 
-// A ring cut by a one-bit mask: where the mask is white the brush's colour
-// goes down, elsewhere the page stays as it was (ROP3 0xB8 over a grey bar).
+// A ring by a one-bit mask: where the mask is black the brush's colour goes
+// down, where it is white the page stays as it was (ROP3 0xB8, over a grey
+// bar through the ring's middle).
 void Mask(Page& p) {
     p.Use(p.Solid(RGB(160, 160, 160)));
     p.Use(GetStockObject(NULL_PEN));
@@ -528,7 +529,7 @@ void Mask(Page& p) {
     Dib ring(1, n, n, [&](int x, int y) {
         const int dx = 2 * x - n + 1, dy = 2 * y - n + 1, d = dx * dx + dy * dy;
         const bool on = d < n * n && d > n * n / 4;
-        return on ? Rgb{255, 255, 255} : Rgb{0, 0, 0};
+        return on ? Rgb{0, 0, 0} : Rgb{255, 255, 255};
     });
     p.Use(p.Solid(RGB(200, 0, 160)));
     Stretch(p, ring, 20, 64, 50, 94, 0x00B8074A);
