@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -424,19 +425,27 @@ TEST_F(MrlprintTest, TheImageAndMixedPagesShowTheirImages) {
             std::vector<const mrltest::xl::Op*> ops = PageOps(job.xl, nth);
             SCOPED_TRACE(nth == 2 ? "the image page" : "the mixed page");
             const size_t begun = CountOps(ops, "BeginImage");
-            EXPECT_GE(begun, nth == 2 ? 10u : 1u);
+            // Two at each of the six depths, the mask, the turned, tiny and
+            // wide images and the swatches; the mixed page's photo.
+            EXPECT_GE(begun, nth == 2 ? 17u : 1u);
             EXPECT_EQ(CountOps(ops, "EndImage"), begun);
             EXPECT_GE(CountOps(ops, "ReadImage"), begun);
             if (nth == 3) continue;
             bool oneBitIndexed = false;
+            std::vector<std::pair<double, double>> sizes;
             for (const mrltest::xl::Op* op : ops) {
                 if (std::string(op->name()) != "BeginImage") continue;
+                const mrltest::xl::Attribute* w = op->find("SourceWidth");
+                const mrltest::xl::Attribute* h = op->find("SourceHeight");
+                if (w && h) sizes.emplace_back(w->value.num(), h->value.num());
                 const mrltest::xl::Attribute* depth = op->find("ColorDepth");
                 const mrltest::xl::Attribute* mapping = op->find("ColorMapping");
                 // e1Bit and eIndexedPixel
                 oneBitIndexed = oneBitIndexed || (depth && mapping && depth->value.num() == 0 && mapping->value.num() == 1);
             }
             EXPECT_TRUE(oneBitIndexed) << "the mask";
+            EXPECT_TRUE(Has(sizes, std::make_pair(3.0, 2.0))) << "the tiny image";
+            EXPECT_TRUE(Has(sizes, std::make_pair(4000.0, 8.0))) << "the wide image";
         }
 
         if (mrltest::pxl::CheckerPath().empty()) continue;
