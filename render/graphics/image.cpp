@@ -345,6 +345,9 @@ BOOL _Image_DrawImage(PDEV* pdev, SURFOBJ* pso, BOOL, DWORD width, DWORD height,
     header.bitsPerPixel = (BYTE)(indexed ? bits : 8);
     header.dataSize = (DWORD)((((SIZE_T)sendWidth * bits + 7) / 8) * sendHeight);
 
+    // An image meant to wait had no device clip set for it; drawn at once
+    // after a flush, it must not take the last waiting image's clip.
+    bool unclipped = false;
     Extracted image;
     image.data = _Image_ExtractImage(pso, width, height, source, pxlo, IMAGE_EXTRACT_COLOR, &image.block, reso, mirror);
     if (!image.data && batch) {
@@ -352,6 +355,7 @@ BOOL _Image_DrawImage(PDEV* pdev, SURFOBJ* pso, BOOL, DWORD width, DWORD height,
         // freeing theirs, and this one is drawn at once.
         if (Image_OutputZafImage(pdev, 0) != 0) return FALSE;
         batch = false;
+        unclipped = true;
         image.data =
             _Image_ExtractImage(pso, width, height, source, pxlo, IMAGE_EXTRACT_COLOR, &image.block, reso, mirror);
     }
@@ -387,7 +391,9 @@ BOOL _Image_DrawImage(PDEV* pdev, SURFOBJ* pso, BOOL, DWORD width, DWORD height,
         if (saved == IMAGE_SAVE_OK) return TRUE;
         if (saved != IMAGE_SAVE_NO_ELEMENT) return FALSE;
         if (Image_OutputZafImage(pdev, 0) != 0) return FALSE;
-        // Drawn at once: its clip was not set while it was to wait.
+        unclipped = true;
+    }
+    if (unclipped) {
         RECTL bounds = Ordered(*target);
         if (!Graph_bDoClipObj(pdev, pco, &bounds)) return FALSE;
     }
