@@ -242,28 +242,21 @@ bool CheckBlit(Blit& b) {
     if (!b.target || (rop.source() && !IsBitmap(b.source)) || (rop.pattern() && !b.brush) ||
         (rop.masked() && (!IsBitmap(b.mask) || b.mask->iBitmapFormat != BMF_1BPP)))
         return Fail(ERROR_INVALID_PARAMETER);
-    if (rop.source()) {
-        LONG dx = b.src.x < 0 ? -b.src.x : 0, dy = b.src.y < 0 ? -b.src.y : 0;
+    // A source or mask point before its bitmap moves the target edge by as
+    // much; the target ends where the bitmap does.
+    const auto cut = [&b](const POINTL& at, const SURFOBJ* bitmap) {
+        LONG dx = at.x < 0 ? -at.x : 0, dy = at.y < 0 ? -at.y : 0;
         b.rect.left += dx;
         b.rect.top += dy;
         b.src.x += dx;
         b.src.y += dy;
         b.msk.x += dx;
         b.msk.y += dy;
-        b.rect.right = (LONG)std::min<long long>(b.rect.right, (long long)b.rect.left + b.source->sizlBitmap.cx - b.src.x);
-        b.rect.bottom = (LONG)std::min<long long>(b.rect.bottom, (long long)b.rect.top + b.source->sizlBitmap.cy - b.src.y);
-    }
-    if (rop.masked()) {
-        LONG dx = b.msk.x < 0 ? -b.msk.x : 0, dy = b.msk.y < 0 ? -b.msk.y : 0;
-        b.rect.left += dx;
-        b.rect.top += dy;
-        b.src.x += dx;
-        b.src.y += dy;
-        b.msk.x += dx;
-        b.msk.y += dy;
-        b.rect.right = (LONG)std::min<long long>(b.rect.right, (long long)b.rect.left + b.mask->sizlBitmap.cx - b.msk.x);
-        b.rect.bottom = (LONG)std::min<long long>(b.rect.bottom, (long long)b.rect.top + b.mask->sizlBitmap.cy - b.msk.y);
-    }
+        b.rect.right = (LONG)std::min<long long>(b.rect.right, (long long)b.rect.left + bitmap->sizlBitmap.cx - at.x);
+        b.rect.bottom = (LONG)std::min<long long>(b.rect.bottom, (long long)b.rect.top + bitmap->sizlBitmap.cy - at.y);
+    };
+    if (rop.source()) cut(b.src, b.source);
+    if (rop.masked()) cut(b.msk, b.mask);
     return true;
 }
 

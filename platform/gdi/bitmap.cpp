@@ -169,21 +169,7 @@ bool SourceOf(const GdiObject& bitmap, Source* out) {
 BRUSHOBJ* MemoryBrush(const DcAttributes& a, const PaletteDesc& target) {
     const Paint& paint = a.brush->paint;
     std::shared_ptr<const BrushPattern> pattern;
-    try {
-        if (paint.style == BS_HATCHED) {
-            pattern = HatchPattern(paint.hatch, paint.color, a.bkColor);
-            if (!pattern) throw std::bad_alloc();
-        } else if (paint.style == BS_PATTERN && paint.monochrome) {
-            auto coloured = std::make_shared<BrushPattern>(*paint.pattern);
-            coloured->palette.colors = {a.textColor, a.bkColor};
-            pattern = std::move(coloured);
-        } else if (paint.style == BS_PATTERN) {
-            pattern = paint.pattern;
-        }
-    } catch (const std::bad_alloc&) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
+    if (!BrushPatternOf(paint, a, &pattern)) return nullptr;
     BrushRealizer realizer;
     realizer.device = target;
     return CreateBrush(paint.color, std::move(pattern), realizer);

@@ -174,6 +174,25 @@ BOOL Shape(HDC hdc, Draw what, Figure figure, bool ellipse, const std::function<
 // The brush object of a pen's or brush's paint on this context, made on
 // first use and kept while its colours hold, so that the driver realizes
 // it once. NULL with the last error.
+bool BrushPatternOf(const Paint& paint, const DcAttributes& a, std::shared_ptr<const BrushPattern>* pattern) {
+    try {
+        if (paint.style == BS_HATCHED) {
+            *pattern = HatchPattern(paint.hatch, paint.color, a.bkColor);
+            if (!*pattern) throw std::bad_alloc();
+        } else if (paint.style == BS_PATTERN && paint.monochrome) {
+            auto coloured = std::make_shared<BrushPattern>(*paint.pattern);
+            coloured->palette.colors = {a.textColor, a.bkColor};
+            *pattern = std::move(coloured);
+        } else if (paint.style == BS_PATTERN) {
+            *pattern = paint.pattern;
+        }
+    } catch (const std::bad_alloc&) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
+    return true;
+}
+
 BRUSHOBJ* BrushFor(DcRecord& dc, DrawState& ds, const std::shared_ptr<GdiObject>& owner, const Paint& paint) {
     const DcAttributes& a = ds.attr;
     COLORREF first = 0, second = 0;
@@ -199,23 +218,14 @@ BRUSHOBJ* BrushFor(DcRecord& dc, DrawState& ds, const std::shared_ptr<GdiObject>
     BrushRealizer realizer;
     realizer.realize = Driver<PFN_DrvRealizeBrush>(dc, INDEX_DrvRealizeBrush);
     realizer.target = dc.so;
-    std::shared_ptr<const BrushPattern> pattern;
     try {
         realizer.device = DevicePalette(dc);
-        if (paint.style == BS_HATCHED) {
-            pattern = HatchPattern(paint.hatch, paint.color, a.bkColor);
-            if (!pattern) throw std::bad_alloc();
-        } else if (paint.style == BS_PATTERN && paint.monochrome) {
-            auto coloured = std::make_shared<BrushPattern>(*paint.pattern);
-            coloured->palette.colors = {a.textColor, a.bkColor};
-            pattern = std::move(coloured);
-        } else if (paint.style == BS_PATTERN) {
-            pattern = paint.pattern;
-        }
     } catch (const std::bad_alloc&) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
+    std::shared_ptr<const BrushPattern> pattern;
+    if (!BrushPatternOf(paint, a, &pattern)) return nullptr;
     BRUSHOBJ* bo = CreateBrush(paint.color, std::move(pattern), realizer);
     if (!bo) return nullptr;
     try {

@@ -217,6 +217,11 @@ void ToDevice(const XFORML& m, double x, double y, double* dx, double* dy);
 // with room to spare (|v| < 2^27).
 bool ToFix(double v, FIX* out);
 
+// The pattern a brush paints with in this context: a hatch in its colour
+// on the background colour, a one-bit pattern in the text and background
+// colours, a pattern as it is, none for a solid brush. False with
+// ERROR_NOT_ENOUGH_MEMORY.
+bool BrushPatternOf(const Paint& paint, const DcAttributes& a, std::shared_ptr<const BrushPattern>* pattern);
 // ---------------------------------------------------------------- the road to the driver
 enum class Draw { Stroke, Fill, StrokeAndFill };
 // Draws the path (28.4 device points) on the context's surface with its
