@@ -16,10 +16,6 @@ using namespace mrltest;
 
 namespace {
 
-#define EXPECT_ERROR(expected)                                                                          \
-    EXPECT_EQ(GetLastError(), (DWORD)(expected))                                                        \
-        << "expected " << plat_ErrorName(expected) << ", got " << plat_ErrorName(GetLastError())
-
 class EngineBlitTest : public RootTest {
 protected:
     void SetUp() override {

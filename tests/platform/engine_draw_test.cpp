@@ -31,10 +31,6 @@ protected:
     }
 };
 
-#define EXPECT_ERROR(expected)                                                                          \
-    EXPECT_EQ(GetLastError(), (DWORD)(expected))                                                        \
-        << "expected " << plat_ErrorName(expected) << ", got " << plat_ErrorName(GetLastError())
-
 struct Piece {
     FLONG flags;
     std::vector<POINTFIX> points;

@@ -36,10 +36,6 @@ const DHSURF kDhsurf = reinterpret_cast<DHSURF>(uintptr_t(0x5A5A0));
 const DHPDEV kPdev = reinterpret_cast<DHPDEV>(uintptr_t(0xD0D0));
 const SIZEL kA4At600 = {4960, 7016};
 
-#define EXPECT_ERROR(expected)                                                                          \
-    EXPECT_EQ(GetLastError(), (DWORD)(expected))                                                        \
-        << "expected " << plat_ErrorName(expected) << ", got " << plat_ErrorName(GetLastError())
-
 } // namespace
 
 // ---------------------------------------------------------------- surfaces

@@ -20,10 +20,6 @@ using namespace mrltest;
 
 namespace {
 
-#define EXPECT_ERROR(expected)                                                                          \
-    EXPECT_EQ(GetLastError(), (DWORD)(expected))                                                        \
-        << "expected " << plat_ErrorName(expected) << ", got " << plat_ErrorName(GetLastError())
-
 const char16_t kPrinter[] = u"GDI Blit Printer";
 constexpr FLONG kHooks = 0x24EB; // the renderer's: BitBlt, StretchBlt, CopyBits, StretchBltROP among them
 

@@ -14,10 +14,6 @@ using namespace mrltest;
 
 namespace {
 
-#define EXPECT_ERROR(expected)                                                                          \
-    EXPECT_EQ(GetLastError(), (DWORD)(expected))                                                        \
-        << "expected " << plat_ErrorName(expected) << ", got " << plat_ErrorName(GetLastError())
-
 // ---------------------------------------------------------------- escape device contexts
 
 using EscapeContextTest = RootTest;

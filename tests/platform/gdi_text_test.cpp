@@ -29,10 +29,6 @@ using namespace mrltest;
 
 namespace {
 
-#define EXPECT_ERROR(expected)                                                                          \
-    EXPECT_EQ(GetLastError(), (DWORD)(expected))                                                        \
-        << "expected " << plat_ErrorName(expected) << ", got " << plat_ErrorName(GetLastError())
-
 const char16_t kPrinter[] = u"GDI Text Printer";
 constexpr FLONG kHooks = 0x24EB; // the renderer's: DrvTextOut among them
 constexpr double kPi = 3.14159265358979323846;

@@ -39,6 +39,11 @@ private:
     std::string root_;
 };
 
+// The last error, named in the message when it is not the one expected.
+#define EXPECT_ERROR(expected)                                                                          \
+    EXPECT_EQ(GetLastError(), (DWORD)(expected))                                                        \
+        << "expected " << plat_ErrorName(expected) << ", got " << plat_ErrorName(GetLastError())
+
 // What one call of a size-reporting function gave.
 struct SizeOutcome {
     bool ok;       // the function reported success
