@@ -1,0 +1,157 @@
+// Poster layout: the tile walk of unturned and turned base matrices, each
+// tile's transform checked by where it puts the page (every tile brings its
+// own part of the page onto the sheet's printable area), and the refusals.
+#include "jobinfo.h"
+#include "pagemat.h"
+#include "pstrjob.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+PAPERINFO A4() {
+    PAPERINFO r{};
+    r.paperId = 9;
+    r.width = 2100;
+    r.length = 2970;
+    r.printableWidth = 2016;
+    r.printableLength = 2882;
+    r.offsetX = 42;
+    r.offsetY = 44;
+    r.bothSides = 1;
+    return r;
+}
+
+LAYOUTINFO Poster(SHORT n) {
+    LAYOUTINFO li{};
+    li.inputPaper = A4();
+    li.outputPaper = A4();
+    li.nupCount = 1;
+    SetNupNumberGrp(&li);
+    SetNupDividedNumber(&li);
+    SetNupOutPaperDirection(&li);
+    li.zoom = 100;
+    li.resolutionX = li.resolutionY = 600;
+    li.posterColumns = li.posterRows = n;
+    return li;
+}
+
+struct Pt {
+    double x, y;
+};
+Pt Apply(const trvxform& m, double x, double y) {
+    return {m.eM11 * x + m.eM21 * y + m.eDx, m.eM12 * x + m.eM22 * y + m.eDy};
+}
+
+TEST(PosterTiles, EachTileBringsItsPartOntoTheSheet) {
+    for (SHORT n : {2, 3, 4}) {
+        SCOPED_TRACE(std::to_string(n) + " x " + std::to_string(n));
+        const LAYOUTINFO li = Poster(n);
+        POSTERLAYOUTPARAM p{};
+        ASSERT_EQ(pstrJob_getLayoutParam(&li, &p), 0);
+        EXPECT_EQ(p.acrossFirst, 1);
+        EXPECT_EQ(p.xStart, 0);
+        EXPECT_EQ(p.xEnd, n - 1);
+        EXPECT_EQ(p.yStart, 0);
+        EXPECT_EQ(p.yEnd, n - 1);
+        EXPECT_FLOAT_EQ(p.tileWidth, 2016 * 600 / 254.0f);
+        EXPECT_FLOAT_EQ(p.tileHeight, 2882 * 600 / 254.0f);
+        // The page's printable area in drawing units, split into n x n parts.
+        const double w = 2016 * 600 / 254.0, h = 2882 * 600 / 254.0;
+        trvxform first{};
+        ASSERT_EQ(pstrJob_getPageXform(&first, &p, 0), 0);
+        const Pt topLeft = Apply(first, 0, 0);
+        for (int t = 0; t < n * n; ++t) {
+            trvxform m{};
+            ASSERT_EQ(pstrJob_getPageXform(&m, &p, t), 0) << t;
+            const int col = t % n, row = t / n; // tiles 0, 1, 2, 3 of 2 x 2: (0,0) (1,0) (0,1) (1,1)
+            // The corners of the tile's part of the page land on the same
+            // place of the sheet as the first tile's part does.
+            for (const Pt& f : {Pt{0, 0}, Pt{1, 1}, Pt{0.5, 0.5}}) {
+                const Pt a = Apply(m, (col + f.x) * w / n, (row + f.y) * h / n);
+                const Pt b = Apply(first, f.x * w / n, f.y * h / n);
+                EXPECT_NEAR(a.x, b.x, 0.5) << "tile " << t;
+                EXPECT_NEAR(a.y, b.y, 0.5) << "tile " << t;
+            }
+            // The tile's part fills the sheet's printable area.
+            const Pt end = Apply(m, (col + 1) * w / n, (row + 1) * h / n);
+            EXPECT_NEAR(end.x - topLeft.x, p.tileWidth, 1.0) << t;
+            EXPECT_NEAR(end.y - topLeft.y, p.tileHeight, 1.0) << t;
+        }
+        trvxform untouched{7, 7, 7, 7, 7, 7};
+        EXPECT_EQ(pstrJob_getPageXform(&untouched, &p, n * n), -1);
+        EXPECT_EQ(pstrJob_getPageXform(&untouched, &p, -1), -1);
+        EXPECT_EQ(untouched.eM11, 7);
+    }
+}
+
+// The walk of a base matrix turned by a quarter: down the columns from the
+// bottom row, each tile moved by whole tiles from the base.
+TEST(PosterTiles, TurnedBaseWalksColumnsFromTheBottom) {
+    struct Case {
+        trvxform base;
+        int acrossFirst, yStart, yEnd, yStep;
+        std::vector<std::pair<int, int>> places; // (X, Y) of tiles 0, 1, ...
+    };
+    const Case cases[] = {
+        {{2, 0, 0, 2, 100, 200}, 1, 0, 1, 1, {{0, 0}, {1, 0}, {0, 1}, {1, 1}}},
+        {{-2, 0, 0, -2, 100, 200}, 1, 0, 1, 1, {{0, 0}, {1, 0}, {0, 1}, {1, 1}}},
+        {{0, 2, -2, 0, 100, 200}, 0, 1, 0, -1, {{0, 1}, {0, 0}, {1, 1}, {1, 0}}},
+        {{0, -2, 2, 0, 100, 200}, 0, 1, 0, -1, {{0, 1}, {0, 0}, {1, 1}, {1, 0}}},
+        {{0, 2, 2, 0, 100, 200}, 1, 0, 1, 1, {{0, 0}, {1, 0}, {0, 1}, {1, 1}}}, // a mirror, not a turn
+    };
+    for (const Case& c : cases) {
+        POSTERLAYOUTPARAM p{};
+        p.base = c.base;
+        p.tileWidth = 10;
+        p.tileHeight = 20;
+        p.columns = p.rows = 2;
+        ASSERT_EQ(_pstrJob_getDirection(&p), 0);
+        EXPECT_EQ(p.acrossFirst, c.acrossFirst);
+        EXPECT_EQ(p.yStart, c.yStart);
+        EXPECT_EQ(p.yEnd, c.yEnd);
+        EXPECT_EQ(p.yStep, c.yStep);
+        for (int t = 0; t < 4; ++t) {
+            trvxform m{};
+            ASSERT_EQ(pstrJob_getPageXform(&m, &p, t), 0) << t;
+            EXPECT_EQ(m.eM11, c.base.eM11);
+            EXPECT_EQ(m.eM21, c.base.eM21);
+            EXPECT_FLOAT_EQ(m.eDx, 100 - 10 * c.places[t].first) << t;
+            EXPECT_FLOAT_EQ(m.eDy, 200 - 20 * c.places[t].second) << t;
+        }
+    }
+}
+
+TEST(PosterTiles, Refusals) {
+    POSTERLAYOUTPARAM p{};
+    p.columns = p.rows = 2;
+    for (const trvxform& m : {trvxform{1, 1, 0, 1, 0, 0}, trvxform{0, 0, 0, 1, 0, 0}, trvxform{1, 0, 1, 1, 0, 0},
+                              trvxform{0.7f, 0.7f, -0.7f, 0.7f, 0, 0}}) {
+        p.base = m;
+        EXPECT_EQ(_pstrJob_getDirection(&p), -1);
+    }
+    // A walk whose ends do not match the grid never reaches the tile's place.
+    p.base = trvxform{1, 0, 0, 1, 0, 0};
+    ASSERT_EQ(_pstrJob_getDirection(&p), 0);
+    p.xEnd = 0;
+    trvxform out{};
+    EXPECT_EQ(pstrJob_getPageXform(&out, &p, 1), -1);
+    // Negative places.
+    ASSERT_EQ(_pstrJob_getDirection(&p), 0);
+    p.xStart = -1;
+    EXPECT_EQ(pstrJob_getPageXform(&out, &p, 0), -1);
+
+    LAYOUTINFO li = Poster(2);
+    li.posterColumns = 0;
+    EXPECT_EQ(pstrJob_getLayoutParam(&li, &p), -1);
+    li = Poster(2);
+    li.outputPaper.printableWidth = 40000; // the virtual sheet beyond the paper record
+    EXPECT_EQ(pstrJob_getLayoutParam(&li, &p), -1);
+    EXPECT_EQ(pstrJob_getLayoutParam(nullptr, &p), -1);
+    EXPECT_EQ(pstrJob_getPageXform(nullptr, &p, 0), -1);
+}
+
+} // namespace
