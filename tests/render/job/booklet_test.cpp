@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,61 @@ TEST(BookletImposition, PagesOfEachSide) {
     EXPECT_EQ(booklet_getNumOfPaperSurfaces(5, 4, FALSE), -1);
     EXPECT_EQ(booklet_getLogicalPage(5, 4, 0, 0, 0, TRUE, FALSE), -1);
     EXPECT_EQ(booklet_getLogicalPage(0, 7, 0, 0, 2, TRUE, FALSE), -1);
+}
+
+// A4 pages on an A4 sheet at 600 dpi: the sheet is split across its length,
+// half 0 the half away from the sheet's top edge; each page turned a quarter
+// and scaled into its half, centred; the turn flag turns the whole sheet by
+// 180 degrees.
+TEST(BookletHalfSheet, PagesCentredInTheirHalves) {
+    const float k = 600 / 254.0f;
+    BOOKLETHALFPARAM p{};
+    p.pageWidth = p.sheetWidth = 2100 * k;
+    p.pageHeight = p.sheetHeight = 2970 * k;
+    p.pageX0 = p.sheetX0 = 42 * k;
+    p.pageY0 = p.sheetY0 = 44 * k;
+    p.pageX1 = p.sheetX1 = (42 + 2016) * k;
+    p.pageY1 = p.sheetY1 = (44 + 2882) * k;
+    p.alignment = 4;
+    p.resolutionX = p.resolutionY = 600;
+    const double middle = (p.sheetY0 + p.sheetY1) / 2;
+    struct Box {
+        double left, top, right, bottom;
+    };
+    auto place = [&](DWORD half, DWORD turn) {
+        p.half = half;
+        p.turn = turn;
+        trvxform m{};
+        EXPECT_EQ(booklet_getLayoutMatrics(&m, &p), 0);
+        Box b{1e9, 1e9, -1e9, -1e9};
+        for (float x : {p.pageX0, p.pageX1})
+            for (float y : {p.pageY0, p.pageY1}) {
+                const double dx = m.eM11 * x + m.eM21 * y + m.eDx, dy = m.eM12 * x + m.eM22 * y + m.eDy;
+                b = {std::min(b.left, dx), std::min(b.top, dy), std::max(b.right, dx), std::max(b.bottom, dy)};
+            }
+        return b;
+    };
+    for (DWORD half : {0u, 1u}) {
+        SCOPED_TRACE("half " + std::to_string(half));
+        const Box b = place(half, 0);
+        const double top = half == 0 ? middle : p.sheetY0, bottom = half == 0 ? p.sheetY1 : middle;
+        // The page's long side across the sheet fills the printable width.
+        EXPECT_NEAR(b.left, p.sheetX0, 1.0);
+        EXPECT_NEAR(b.right, p.sheetX1, 1.0);
+        EXPECT_GE(b.top, top - 0.5);
+        EXPECT_LE(b.bottom, bottom + 0.5);
+        EXPECT_NEAR((b.top + b.bottom) / 2, (top + bottom) / 2, 1.0);
+        const Box t = place(half, 1);
+        EXPECT_NEAR(t.left, p.sheetWidth - b.right, 1.0);
+        EXPECT_NEAR(t.right, p.sheetWidth - b.left, 1.0);
+        EXPECT_NEAR(t.top, p.sheetHeight - b.bottom, 1.0);
+        EXPECT_NEAR(t.bottom, p.sheetHeight - b.top, 1.0);
+    }
+    trvxform untouched{7, 7, 7, 7, 7, 7};
+    p.half = 2;
+    EXPECT_EQ(booklet_getLayoutMatrics(&untouched, &p), -1);
+    EXPECT_EQ(untouched.eM11, 7);
+    EXPECT_EQ(booklet_getLayoutMatrics(&untouched, nullptr), -1);
 }
 
 } // namespace
