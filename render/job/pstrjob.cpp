@@ -1,8 +1,27 @@
 // Poster layout: the virtual sheet, the tile walk and each tile's transform.
 #include "pstrjob.h"
 
+#include "nupframe.h"
 #include "pagemat.h"
 #include "pdev.h" // with the job settings' records (layoutInfo)
+#include "pdev_util.h"
+#include "xl_line.h"
+#include "xl_paint.h"
+#include "xl_printer.h"
+
+#include <utility>
+
+namespace {
+
+constexpr WORD kDdmResolution = 20;
+constexpr LONG kMarkLength = 100; // tenths of a millimetre
+constexpr BYTE kRoundJoin = 1;
+constexpr BYTE kRoundCap = 1;
+constexpr int kRopSource = 240;
+
+int Combined(int result) { return result != 0 ? -1 : 0; }
+
+} // namespace
 
 int pstrJob_getLayoutParam(const LAYOUTINFO* layoutInfo, POSTERLAYOUTPARAM* out) {
     if (!layoutInfo || !out) return -1;
@@ -101,4 +120,41 @@ int pstrJob_getPageXform(trvxform* out, const POSTERLAYOUTPARAM* param, int tile
     m.eDy -= param->tileHeight * FLOAT(y);
     *out = m;
     return 0;
+}
+
+int pstr_selectTonboPen(PDEV* pdev, LONG px, LONG py) {
+    if (!pdev) return -1;
+    const LONG resolution = DDMS_GetShort(pdev, kDdmResolution);
+    const WORD dashes[2] = {WORD((resolution * 40 / 600) & 0xFF), WORD((resolution * 10 / 600) & 0xFF)};
+    int result = xl_setpenwidth(pdev, DWORD((px + py + 1) / 2));
+    result |= xl_setlinejoin(pdev, kRoundJoin);
+    result |= xl_setlinecap(pdev, kRoundCap);
+    result |= xl_setlinedash_dash(pdev, 2, dashes, 0);
+    result |= xl_setbrushsource_null(pdev);
+    result |= xl_setrop(pdev, kRopSource);
+    result |= xl_setcolorspace_simple(pdev, XL_COLORSPACE_RGB);
+    result |= xl_setpensource_rgb(pdev, 0, 0, 0);
+    return Combined(result);
+}
+
+int pstrJob_drawPosterTonbo(PDEV* pdev) {
+    if (!pdev || !pdev->printerObject) return -1;
+    NUPFRAMEPEN pen{}; // the state comparison switched off, the clip reset, a quarter-point pen
+    int result = frame_drawNupFrame_Init(pdev, &pen);
+    const LAYOUTINFO* li = &pdev->layoutInfo;
+    LONG width = li->outputPaper.printableWidth, height = li->outputPaper.printableLength;
+    if (li->landscape) std::swap(width, height);
+    const LONG w = l_dmm2dev(li, width, 1), h = l_dmm2dev(li, height, 0);
+    const LONG mx = l_dmm2dev(li, kMarkLength, 1), my = l_dmm2dev(li, kMarkLength, 0);
+    result |= pstr_selectTonboPen(pdev, LONG(pen.widthX), LONG(pen.widthY));
+    const LONG x0 = pen.halfX, x1 = w - pen.halfX, y0 = pen.halfY, y1 = h - pen.halfY;
+    const LONG lines[12][4] = {
+        {x0, y1, x0 + mx, y1}, {x0, y1, x0, y1 - my}, {x0, y0, x0 + mx, y0}, {x0, y0, x0, y0 + my},
+        {x1, y1, x1 - mx, y1}, {x1, y1, x1, y1 - my}, {x1, y0, x1 - mx, y0}, {x1, y0, x1, y0 + my},
+        {w / 2 - mx / 2, y1, w / 2 + mx / 2, y1}, {w / 2 - mx / 2, y0, w / 2 + mx / 2, y0},
+        {x0, h / 2 + my / 2, x0, h / 2 - my / 2}, {x1, h / 2 + my / 2, x1, h / 2 - my / 2},
+    };
+    for (const auto& l : lines) result |= frame_drawFrameLine(pdev, l[0], l[1], l[2], l[3]);
+    result |= frame_drawNupFrame_Exit(pdev, &pen);
+    return Combined(result);
 }

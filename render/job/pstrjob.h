@@ -8,6 +8,7 @@
 #include "xl_gs.h"
 
 struct LAYOUTINFO;
+struct PDEV;
 
 // The tile layout of a poster page.
 struct POSTERLAYOUTPARAM {
@@ -34,3 +35,17 @@ int _pstrJob_getDirection(POSTERLAYOUTPARAM* param);
 // unchanged) for NULL, a tile beyond the grid or a walk that does not reach
 // the tile's place.
 int pstrJob_getPageXform(trvxform* out, const POSTERLAYOUTPARAM* param, int tile);
+
+// ---------------------------------------------------------------- crop marks
+// The crop-mark pen: width (px + py + 1) / 2, round joins and caps, a dash
+// of 40 and 10 units at 600 dpi scaled with the job's resolution, no brush,
+// ROP 240, RGB black.
+int pstr_selectTonboPen(PDEV* pdev, LONG px, LONG py);
+
+// Crop marks of a poster sheet, drawn in the sheet matrix the caller has set:
+// at each corner of the printable area a 10 mm mark along each edge pointing
+// inward, and a 10 mm mark at the middle of each edge. The printer object's
+// transform comparison is off while they are drawn; the base transform, the
+// comparison as it was and a page-state reset follow. -1 for a missing
+// printer object, or after the state is restored when a write failed.
+int pstrJob_drawPosterTonbo(PDEV* pdev);

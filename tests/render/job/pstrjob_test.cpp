@@ -4,11 +4,17 @@
 #include "jobinfo.h"
 #include "pagemat.h"
 #include "pstrjob.h"
+#include "ddm_ids.h"
+#include "output_fixture.h"
+#include "xl_printer.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+using namespace mrltest;
+using namespace rendertest;
 
 namespace {
 
@@ -152,6 +158,79 @@ TEST(PosterTiles, Refusals) {
     EXPECT_EQ(pstrJob_getLayoutParam(&li, &p), -1);
     EXPECT_EQ(pstrJob_getLayoutParam(nullptr, &p), -1);
     EXPECT_EQ(pstrJob_getPageXform(nullptr, &p, 0), -1);
+}
+
+class PosterMarksTest : public OutputTest {
+protected:
+    void SetUp() override {
+        OutputTest::SetUp();
+        if (HasFatalFailure()) return;
+        pdev_->layoutInfo = Poster(2);
+    }
+    PDEV* pdev() { return pdev_; }
+};
+
+// Twelve marks of 10 mm on an A4 sheet's printable area at 600 dpi, portrait
+// and landscape: 4762 x 6807 units, marks 236 units long, 2 units inside
+// the edges; the dashed quarter-point pen; the base transform after them.
+TEST_F(PosterMarksTest, TwelveMarksInsideThePrintableArea) {
+    struct Case {
+        DWORD landscape;
+        long w, h;
+    };
+    for (const Case& c : {Case{0, 4762, 6807}, Case{1, 6807, 4762}}) {
+        SCOPED_TRACE(c.landscape ? "landscape" : "portrait");
+        pdev()->layoutInfo.landscape = c.landscape;
+        SetItem(pdev(), DDM_PRINTQUALITY, 600);
+        Take();
+        ASSERT_EQ(pstrJob_drawPosterTonbo(pdev()), 0);
+        xl::Stream s = TakeOps();
+        EXPECT_EQ(s.find("SetPenWidth")->get("PenWidth").num(), 2);
+        EXPECT_EQ(s.find("SetLineJoin")->get("LineJoinStyle").num(), 1);
+        EXPECT_EQ(s.find("SetLineCap")->get("LineCapStyle").num(), 1);
+        const xl::Value& dash = s.find("SetLineDash")->get("LineDashStyle");
+        ASSERT_EQ(dash.count(), 2u);
+        EXPECT_EQ(dash.num(0), 40);
+        EXPECT_EQ(dash.num(1), 10);
+        EXPECT_TRUE(s.find("SetBrushSource")->has("NullBrush"));
+        EXPECT_EQ(s.find("SetROP")->get("ROP3").num(), 240);
+        const xl::Value& rgb = s.find("SetPenSource")->get("RGBColor");
+        EXPECT_EQ(rgb.num(0) + rgb.num(1) + rgb.num(2), 0);
+
+        const long m = 236, x0 = 2, y0 = 2, x1 = c.w - 2, y1 = c.h - 2;
+        const long lines[12][4] = {
+            {x0, y1, x0 + m, y1}, {x0, y1, x0, y1 - m}, {x0, y0, x0 + m, y0}, {x0, y0, x0, y0 + m},
+            {x1, y1, x1 - m, y1}, {x1, y1, x1, y1 - m}, {x1, y0, x1 - m, y0}, {x1, y0, x1, y0 + m},
+            {c.w / 2 - m / 2, y1, c.w / 2 + m / 2, y1}, {c.w / 2 - m / 2, y0, c.w / 2 + m / 2, y0},
+            {x0, c.h / 2 + m / 2, x0, c.h / 2 - m / 2}, {x1, c.h / 2 + m / 2, x1, c.h / 2 - m / 2},
+        };
+        const std::vector<const xl::Op*> from = s.findAll("SetCursor"), to = s.findAll("LinePath");
+        ASSERT_EQ(from.size(), 12u);
+        ASSERT_EQ(to.size(), 12u);
+        EXPECT_EQ(s.count("PaintPath"), 12u);
+        for (int i = 0; i < 12; ++i) {
+            EXPECT_EQ(from[i]->get("Point").x(), lines[i][0]) << i;
+            EXPECT_EQ(from[i]->get("Point").y(), lines[i][1]) << i;
+            EXPECT_EQ(to[i]->get("EndPoint").x(), lines[i][2]) << i;
+            EXPECT_EQ(to[i]->get("EndPoint").y(), lines[i][3]) << i;
+        }
+        ASSERT_NE(s.find("SetPageOrigin"), nullptr);
+        EXPECT_EQ(s.find("SetPageOrigin")->get("PageOrigin").x(), 0);
+    }
+    // The dash follows the job's resolution.
+    SetItem(pdev(), DDM_PRINTQUALITY, 1200);
+    Take();
+    ASSERT_EQ(pstrJob_drawPosterTonbo(pdev()), 0);
+    xl::Stream s = TakeOps();
+    const xl::Value& dash = s.find("SetLineDash")->get("LineDashStyle");
+    ASSERT_EQ(dash.count(), 2u);
+    EXPECT_EQ(dash.num(0), 80);
+    EXPECT_EQ(dash.num(1), 20);
+
+    Printer* object = pdev()->printerObject;
+    pdev()->printerObject = nullptr;
+    EXPECT_EQ(pstrJob_drawPosterTonbo(pdev()), -1);
+    pdev()->printerObject = object;
 }
 
 } // namespace
