@@ -94,6 +94,54 @@ TEST(PosterTiles, EachTileBringsItsPartOntoTheSheet) {
     }
 }
 
+// A landscape page on portrait sheets, 2 x 2 and 3 x 3: every point of the
+// page lands inside the sheet's printable area on exactly one tile, and
+// every tile shows a part of the page.
+TEST(PosterTiles, LandscapePageCoveredOnceByTheTiles) {
+    for (SHORT n : {2, 3}) {
+        SCOPED_TRACE(std::to_string(n) + " x " + std::to_string(n));
+        // The sheet's printable area: where the portrait layout's first tile
+        // puts the page's printable origin, one tile large.
+        const LAYOUTINFO portrait = Poster(n);
+        POSTERLAYOUTPARAM pp{};
+        ASSERT_EQ(pstrJob_getLayoutParam(&portrait, &pp), 0);
+        trvxform first{};
+        ASSERT_EQ(pstrJob_getPageXform(&first, &pp, 0), 0);
+        const double k = 600 / 254.0;
+        const Pt origin = Apply(first, 42 * k, 44 * k);
+
+        LAYOUTINFO li = Poster(n);
+        li.landscape = 1;
+        SetNupOutPaperDirection(&li);
+        POSTERLAYOUTPARAM p{};
+        ASSERT_EQ(pstrJob_getLayoutParam(&li, &p), 0);
+        std::vector<trvxform> tiles(n * n);
+        for (int t = 0; t < n * n; ++t) ASSERT_EQ(pstrJob_getPageXform(&tiles[t], &p, t), 0) << t;
+        std::vector<int> shown(n * n, 0);
+        const int steps = 4 * n;
+        for (int i = 0; i < steps; ++i)
+            for (int j = 0; j < steps; ++j) {
+                const double x = 44 * k + (i + 0.5) * 2882 * k / steps, y = 42 * k + (j + 0.5) * 2016 * k / steps;
+                int on = 0;
+                for (int t = 0; t < n * n; ++t) {
+                    const Pt q = Apply(tiles[t], x, y);
+                    if (q.x > origin.x && q.x < origin.x + p.tileWidth && q.y > origin.y &&
+                        q.y < origin.y + p.tileHeight) {
+                        ++on;
+                        ++shown[t];
+                    }
+                }
+                EXPECT_EQ(on, 1) << "point " << i << ", " << j;
+            }
+        for (int t = 0; t < n * n; ++t) EXPECT_GT(shown[t], 0) << "tile " << t;
+        // The page is turned a quarter onto the sheets: the walk goes down
+        // the columns from the bottom row.
+        EXPECT_EQ(p.acrossFirst, 0);
+        EXPECT_EQ(p.yStep, -1);
+        EXPECT_EQ(p.yStart, n - 1);
+    }
+}
+
 // The walk of a base matrix turned by a quarter: down the columns from the
 // bottom row, each tile moved by whole tiles from the base.
 TEST(PosterTiles, TurnedBaseWalksColumnsFromTheBottom) {
