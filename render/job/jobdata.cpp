@@ -315,3 +315,46 @@ int jobData_page_writeStream(jobData* jd, DWORD count, const void* bytes) {
     if (jd->pageStore.position != jd->pageStore.written && tempFile_seekLast(&jd->pageStore) < 0) return -1;
     return tempFile_write(&jd->pageStore, bytes, count);
 }
+
+int jobData_spool_flush(jobData* jd) {
+    if (!jd || jd->direction == JOBDATA_DIR_CLOSED) return -1;
+    return _jobData_spool_flush(jd);
+}
+
+int jobData_page_writeCmdBlock(jobData* jd, SHORT id, WORD length, const void* parameters) {
+    if (!jd || jd->direction != JOBDATA_DIR_PAGESTORE || tempFile_status(&jd->pageStore) != 1) return -1;
+    if (_jobData_spool_flush(jd) != 0) return -1;
+    return cmdBlock_write(&jd->cmdBlock, &jd->pageStore, id, length, parameters);
+}
+
+int jobData_page_startToRead(jobData* jd, WORD page) {
+    if (!jd || tempFile_status(&jd->pageStore) != 1 || jd->direction == JOBDATA_DIR_PAGESTORE) return -1;
+    if (page < jd->firstStoredPage || (DWORD)page >= (DWORD)jd->firstStoredPage + jd->storedPages) return -1;
+    jobDataPageIndex entry{};
+    if (variableArray_getItem(&jd->pageIndex, (DWORD)page - jd->firstStoredPage, &entry) != 0) return -1;
+    return cmdBlock_readInit(&jd->cmdBlock, &jd->pageStore, &entry);
+}
+
+int jobData_page_readToNextCmdBlock(jobData* jd, DWORD count, void* buffer) {
+    if (!jd) return -1;
+    if (count == 0) return 0;
+    return cmdBlock_readStream(&jd->cmdBlock, &jd->pageStore, count, buffer);
+}
+
+int jobData_page_readCmdBlockHeader(jobData* jd, jobDataCmdBlockHeader* header) {
+    if (!jd) return -1;
+    int result = cmdBlock_readHeader(&jd->cmdBlock, &jd->pageStore, header);
+    if (result == CMDBLOCK_NO_MORE) cmdBlock_readFinish(&jd->cmdBlock, &jd->pageStore);
+    return result;
+}
+
+int jobData_page_readCmdBlockParam(jobData* jd, DWORD count, void* buffer) {
+    if (!jd) return -1;
+    if (count == 0) return 0;
+    return cmdBlock_readParam(&jd->cmdBlock, &jd->pageStore, count, buffer);
+}
+
+int jobData_page_finishToRead(jobData* jd) {
+    if (!jd) return -1;
+    return jd->cmdBlock.mode == 1 ? cmdBlock_readFinish(&jd->cmdBlock, &jd->pageStore) : 0;
+}

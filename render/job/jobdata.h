@@ -5,8 +5,8 @@
 // be seen whole before they go out) or a file (the form file of a
 // form-registration job). The page store's bookkeeping (which pages are
 // stored, where each lies, one information item per page) lives here too;
-// reading pages back and the command blocks inside them belong to page
-// storing. No locks: a record is used on its job's calls only.
+// pages are read back with the command blocks inside them (cmdblock.cpp).
+// No locks: a record is used on its job's calls only.
 #pragma once
 
 #include "tempfile.h"
@@ -44,6 +44,22 @@ struct jobDataCmdBlockState {
 };
 static_assert(sizeof(jobDataCmdBlockState) == 24, "command-block state");
 
+// A command block's header as read back.
+struct jobDataCmdBlockHeader {
+    SHORT id;       // CMDBLOCK_*
+    WORD length;    // parameter bytes after the header
+    LONG distance;  // from this header to the next one; 0 for the page's last block
+};
+#pragma pack(pop)
+
+// Command-block ids, the parameter length of each, and the header result at
+// the end of a page.
+enum : SHORT { CMDBLOCK_STARTPAGE = 0, CMDBLOCK_SHOWPAGE = 1, CMDBLOCK_ENDPAGE = 2, CMDBLOCK_SETCOORDINATE = 3 };
+constexpr WORD CMDBLOCK_STARTPAGE_SIZE = 52;
+constexpr WORD CMDBLOCK_SETCOORDINATE_SIZE = 24;
+constexpr int CMDBLOCK_NO_MORE = 3;
+
+#pragma pack(push, 1)
 // The information item the job state machine keeps per stored page.
 struct pageInfo {
     BYTE paperInfo[32];      // the input-paper record of the layout when the page was stored
@@ -117,6 +133,9 @@ int jobData_finishOutputPrinterAndFile(jobData* jd);
 // bytes than offered is a failure too).
 int jobData_spool_write(jobData* jd, DWORD count, const void* bytes);
 
+// Sends what the spool buffer holds to the direction; -1 when closed.
+int jobData_spool_flush(jobData* jd);
+
 // Page-store bookkeeping. Pages enter the store in ascending order without
 // gaps; the page-store file only grows.
 int jobData_page_enable(jobData* jd);
@@ -147,3 +166,39 @@ int jobData_page_setPageInfo(jobData* jd, WORD page, DWORD size, const void* ite
 int jobData_page_getPageInfo(jobData* jd, WORD page, DWORD size, void* item);
 // Appends raw bytes at the end of the page-store file; the count written.
 int jobData_page_writeStream(jobData* jd, DWORD count, const void* bytes);
+// Flushes the spool buffer into the page store, then appends a command
+// block: every byte written before the event precedes it.
+int jobData_page_writeCmdBlock(jobData* jd, SHORT id, WORD length, const void* parameters);
+// Starts reading a completely stored page (first stored page <= page <
+// first + stored pages) from its index entry; -1 when the entry does not
+// fit the file.
+int jobData_page_startToRead(jobData* jd, WORD page);
+// Raw bytes up to the next command block: the count read, 0 at the block
+// (and for a count of 0).
+int jobData_page_readToNextCmdBlock(jobData* jd, DWORD count, void* buffer);
+// The next block's header: 0, CMDBLOCK_NO_MORE at the page end (the reader
+// is then finished), -1 for a header that cannot be read or does not fit
+// the page.
+int jobData_page_readCmdBlockHeader(jobData* jd, jobDataCmdBlockHeader* header);
+// The block's parameters; 0 for a count of 0.
+int jobData_page_readCmdBlockParam(jobData* jd, DWORD count, void* buffer);
+// Ends a read (also one broken off).
+int jobData_page_finishToRead(jobData* jd);
+
+// The command-block layer over the page-store file. Results 0 / -1 unless
+// said. Write: writeInit (from idle) puts the writer at the file's end;
+// write appends a block at the file's end and links the previous block to
+// it; writeFinish returns the page's first block (-1 none). Read: readInit
+// takes a page's index entry (checked against the file); readStream reads
+// raw bytes, never past the next block, and returns their count; readHeader
+// reads the next header (CMDBLOCK_NO_MORE at the page end) and checks its
+// parameters and its link against the page; readParam reads parameters.
+int cmdBlock_init(jobDataCmdBlockState* state, tempFile* file);
+int cmdBlock_writeInit(jobDataCmdBlockState* state, tempFile* file);
+int cmdBlock_write(jobDataCmdBlockState* state, tempFile* file, SHORT id, WORD length, const void* parameters);
+LONG cmdBlock_writeFinish(jobDataCmdBlockState* state, tempFile* file);
+int cmdBlock_readInit(jobDataCmdBlockState* state, tempFile* file, const jobDataPageIndex* entry);
+int cmdBlock_readStream(jobDataCmdBlockState* state, tempFile* file, DWORD count, void* buffer);
+int cmdBlock_readHeader(jobDataCmdBlockState* state, tempFile* file, jobDataCmdBlockHeader* header);
+int cmdBlock_readParam(jobDataCmdBlockState* state, tempFile* file, DWORD count, void* buffer);
+int cmdBlock_readFinish(jobDataCmdBlockState* state, tempFile* file);

@@ -1,7 +1,7 @@
 // The job's output layer: the job data store on the PDEV, the redirects of
-// the page-level events, the session and page primitives, and the
-// automatic-colour state of the current page. It records no command blocks
-// and replays no stored pages.
+// the page-level events (recorded as command blocks while a page is stored),
+// the session and page primitives, page storing and the replay of stored
+// pages, and the automatic-colour state of the current page.
 #include "joboutput.h"
 
 #include "colorjudge.h"
@@ -15,6 +15,7 @@
 #include "xl_printer.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -46,6 +47,63 @@ bool FormRegistration(const PDEV* pdev) { return pdev->jobInfo.formRegistration 
 
 // Whether the page's few-colour record is still counting.
 LONG FewColorEnabled(const PDEV* pdev) { return pdev->pageCtrl.fewColor.counting; }
+
+// Little-endian fields of the command blocks' parameters.
+void PutLe(BYTE* p, DWORD v, int n) {
+    for (int i = 0; i < n; ++i) p[i] = (BYTE)(v >> (8 * i));
+}
+DWORD GetLe(const BYTE* p, int n) {
+    DWORD v = 0;
+    for (int i = n - 1; i >= 0; --i) v = (v << 8) | p[i];
+    return v;
+}
+void PutFloat(BYTE* p, FLOAT f) {
+    DWORD v;
+    memcpy(&v, &f, 4);
+    PutLe(p, v, 4);
+}
+FLOAT GetFloat(const BYTE* p) {
+    DWORD v = GetLe(p, 4);
+    FLOAT f;
+    memcpy(&f, &v, 4);
+    return f;
+}
+void PutMatrix(BYTE* p, const trvxform* m) {
+    const FLOAT v[6] = {m->eM11, m->eM12, m->eM21, m->eM22, m->eDx, m->eDy};
+    for (int i = 0; i < 6; ++i) PutFloat(p + 4 * i, v[i]);
+}
+trvxform GetMatrix(const BYTE* p) {
+    return trvxform{GetFloat(p), GetFloat(p + 4), GetFloat(p + 8), GetFloat(p + 12), GetFloat(p + 16), GetFloat(p + 20)};
+}
+
+// The page-geometry block of layoutInfo kept with a start of page: its
+// bytes 36 to 67, the output paper.
+constexpr size_t kGeometryOffset = offsetof(LAYOUTINFO, outputPaper);
+constexpr size_t kGeometrySize = 32;
+static_assert(kGeometryOffset == 36 && sizeof(PAPERINFO) == kGeometrySize, "page-geometry block");
+
+// The stored media source of a page start without a tray.
+constexpr BYTE kNoSource = 0xFF;
+
+// The 52 startpage parameters: colour byte, media source, size code, an
+// unused byte, the custom size (f32 millimetres), the page geometry, the
+// page's tray (i16), two unused bytes and the page kind (i32). Media source
+// and size must fit their bytes.
+int StartPageParams(const PDEV* pdev, BYTE colour, WORD mediaSource, WORD mediaSize, const FLOAT customSize[2],
+                    BYTE* p) {
+    if ((SHORT)mediaSource >= 0 && mediaSource > 0xFF) return -1;
+    if (mediaSize > 0xFF) return -1;
+    memset(p, 0, CMDBLOCK_STARTPAGE_SIZE);
+    p[0] = colour;
+    p[1] = (SHORT)mediaSource < 0 ? kNoSource : (BYTE)mediaSource;
+    p[2] = (BYTE)mediaSize;
+    PutFloat(p + 4, customSize ? customSize[0] : 0.0f);
+    PutFloat(p + 8, customSize ? customSize[1] : 0.0f);
+    memcpy(p + 12, (const BYTE*)&pdev->layoutInfo + kGeometryOffset, kGeometrySize);
+    PutLe(p + 44, (WORD)pdev->pageCtrl.pageTray, 2);
+    PutLe(p + 48, pdev->pageCtrl.pageKind, 4);
+    return 0;
+}
 
 int _spoolout_startjob(PDEV* pdev) {
     // DDM 21 is 0 when the vertical resolution is the horizontal one.
@@ -150,24 +208,36 @@ int jobOutput_spool_write(PDEV* pdev, DWORD count, const void* bytes) {
 int jobOutput_redirect_startpage(PDEV* pdev, BYTE colour, WORD mediaSource, WORD mediaSize,
                                  const FLOAT customSize[2]) {
     if (!pdev || !HeaderOut(pdev)) return -1;
-    // Recording the start of page as a command block of the stored page
-    // (with the PushGS that frames its content) is not available: refused.
-    if (Records(pdev, PAGESTORE_REC_STARTPAGE)) return -1;
+    if (Records(pdev, PAGESTORE_REC_STARTPAGE)) {
+        // The start of page becomes a command block, replaced at the replay;
+        // the PushGS framing the page's content stays in the stream.
+        int result = 0;
+        if (!FormRegistration(pdev)) {
+            BYTE params[CMDBLOCK_STARTPAGE_SIZE];
+            if (StartPageParams(pdev, colour, mediaSource, mediaSize, customSize, params) != 0) return -1;
+            result |= jobData_page_writeCmdBlock(pdev->pJobData, CMDBLOCK_STARTPAGE, sizeof params, params);
+        }
+        result |= xl_pushgs(pdev);
+        return result ? -1 : 0;
+    }
     if (FormRegistration(pdev)) return 0; // a form carries no BeginPage
     return _spoolout_startpage(pdev, colour, mediaSource, mediaSize, customSize);
 }
 
 int jobOutput_redirect_showpage(PDEV* pdev) {
     if (!pdev || !HeaderOut(pdev)) return -1;
-    // Recording the show page (PopGS and its command block) is not available.
-    if (Records(pdev, PAGESTORE_REC_SHOWPAGE)) return -1;
+    if (Records(pdev, PAGESTORE_REC_SHOWPAGE)) {
+        int result = xl_popgs(pdev);
+        result |= jobData_page_writeCmdBlock(pdev->pJobData, CMDBLOCK_SHOWPAGE, 0, nullptr);
+        return result ? -1 : 0;
+    }
     return _spoolout_showpage(pdev);
 }
 
 int jobOutput_redirect_endpage(PDEV* pdev) {
     if (!pdev || !HeaderOut(pdev)) return -1;
-    // Recording the end of page as a command block is not available.
-    if (Records(pdev, PAGESTORE_REC_ENDPAGE)) return -1;
+    if (Records(pdev, PAGESTORE_REC_ENDPAGE))
+        return jobData_page_writeCmdBlock(pdev->pJobData, CMDBLOCK_ENDPAGE, 0, nullptr) ? -1 : 0;
     return _spoolout_endpage(pdev);
 }
 
@@ -175,9 +245,14 @@ int jobOutput_redirect_setcoordinate(PDEV* pdev, const trvxform* xform) {
     if (!pdev) return -1;
     if (!HasFlags(pdev, kPhysicalPageOpen)) return 0; // no page to place it on yet
     if (!xform) return -1;
-    // Recording the page transform as a command block (and registering it
-    // with the printer object without output) is not available.
-    if (Records(pdev, PAGESTORE_REC_SETCOORDINATE)) return -1;
+    if (Records(pdev, PAGESTORE_REC_SETCOORDINATE)) {
+        BYTE params[CMDBLOCK_SETCOORDINATE_SIZE];
+        PutMatrix(params, xform);
+        int result = jobData_page_writeCmdBlock(pdev->pJobData, CMDBLOCK_SETCOORDINATE, sizeof params, params);
+        // Later transforms of the page are compared with this one.
+        result |= Printer_SetCoordinate_Virtual(pdev->printerObject, xform);
+        return result ? -1 : 0;
+    }
     return _spoolout_setcoordinate(pdev, xform);
 }
 
@@ -197,7 +272,235 @@ int jobOutput_informEndDDI(PDEV* pdev) {
     bool stored = (word & (PAGESTORE_IN_USE | PAGESTORE_STORING)) == (PAGESTORE_IN_USE | PAGESTORE_STORING);
     bool flushDue = stored && !(word & PAGESTORE_KEEP) && pdev->pageCtrl.pageColorMode != kColorUndecided &&
                     !FewColorEnabled(pdev);
-    // Sending the stored page on at once, now that its colour is known, needs
-    // the replay of stored pages, which is not available: refused.
-    return flushDue ? -1 : 0;
+    if (flushDue) jobOutput_flushCurrentPage_forColors(pdev);
+    return 0;
+}
+
+int jobOutput_flushCurrentPage_forColors(PDEV* pdev) {
+    if (!pdev || !pdev->pJobData || pdev->pageCtrl.storedCount != 0) return -1;
+    WORD page = pdev->pageCtrl.firstStored;
+    int result = jobOutput_pageStoring_stop(pdev, page);
+    result |= jobOutput_output_aStoredPage_withOtherPageColor(pdev, page, CMDBLOCK_REPLACE_STARTPAGE, nullptr, -1, 0,
+                                                              0xFFFF);
+    result |= jobOutput_pageStoring_dispose(pdev);
+    return result ? -1 : 0;
+}
+
+// ---------------------------------------------------------------- page storing
+namespace {
+
+constexpr DWORD kReasons = PAGESTORE_KEEP | PAGESTORE_REC_STARTPAGE | PAGESTORE_REC_SHOWPAGE |
+                           PAGESTORE_REC_ENDPAGE | PAGESTORE_REC_SETCOORDINATE;
+constexpr DWORD kPaperInfoSize = offsetof(pageInfo, fewColorInfo);
+static_assert(sizeof(fewColorInfo) == sizeof(((pageInfo*)nullptr)->fewColorInfo), "few-colour record of a page");
+
+int GetPageInfo(PDEV* pdev, WORD page, pageInfo* item) {
+    return jobData_page_getPageInfo(pdev->pJobData, page, sizeof *item, item);
+}
+
+int _pageStoring_setColorInfo(PDEV* pdev, DWORD mode, const fewColorInfo* fewColor, WORD page) {
+    pageInfo item{};
+    if (GetPageInfo(pdev, page, &item) != 0) return -1;
+    item.colorMode = mode;
+    memcpy(item.fewColorInfo, fewColor, sizeof item.fewColorInfo);
+    return jobData_page_setPageInfo(pdev->pJobData, page, sizeof item, &item);
+}
+
+// The colour byte of a start of page from a colour mode: 2 colour, else 1.
+BYTE _get_colorModeArg_forStartpage(DWORD mode) { return mode == 2 ? 2 : 1; }
+
+int _replace_cmdblock_startpage(PDEV* pdev, const jobDataCmdBlockHeader& h, bool replace, BYTE colour,
+                                WORD mediaSourceOverride) {
+    if (h.length != CMDBLOCK_STARTPAGE_SIZE) return -1;
+    BYTE p[CMDBLOCK_STARTPAGE_SIZE];
+    if (jobData_page_readCmdBlockParam(pdev->pJobData, sizeof p, p) != 0) return -1;
+    if (!replace) return 0;
+    WORD source = mediaSourceOverride != 0xFFFF ? mediaSourceOverride : p[1] == kNoSource ? 0xFFFF : p[1];
+    memcpy((BYTE*)&pdev->layoutInfo + kGeometryOffset, p + 12, kGeometrySize);
+    pdev->pageCtrl.pageTray = (SHORT)GetLe(p + 44, 2);
+    pdev->pageCtrl.pageKind = GetLe(p + 48, 4);
+    if (FormRegistration(pdev)) return 0;
+    const FLOAT size[2] = {GetFloat(p + 4), GetFloat(p + 8)};
+    return _spoolout_startpage(pdev, colour, source, p[2], size);
+}
+
+int _replace_cmdblock_setcoordinate(PDEV* pdev, const jobDataCmdBlockHeader& h, bool replace,
+                                    const trvxform* matrix) {
+    if (h.length != CMDBLOCK_SETCOORDINATE_SIZE || !matrix) return -1;
+    BYTE p[CMDBLOCK_SETCOORDINATE_SIZE];
+    if (jobData_page_readCmdBlockParam(pdev->pJobData, sizeof p, p) != 0) return -1;
+    if (!replace) return 0;
+    trvxform stored = GetMatrix(p), product{};
+    _concat_trvXform(&product, &stored, matrix);
+    return _spoolout_setcoordinate(pdev, &product);
+}
+
+int ReplayBlocks(PDEV* pdev, DWORD flags, BYTE colour, const trvxform* matrix, WORD mediaSource) {
+    jobData* jd = pdev->pJobData;
+    BYTE piece[1024];
+    for (;;) {
+        int got;
+        while ((got = jobData_page_readToNextCmdBlock(jd, sizeof piece, piece)) > 0)
+            if (jobData_spool_write(jd, (DWORD)got, piece) != got) return -1;
+        if (got < 0) return -1;
+        jobDataCmdBlockHeader h{};
+        int header = jobData_page_readCmdBlockHeader(jd, &h);
+        // Only the end of the page ends the replay quietly: a header that
+        // cannot be read means a damaged or truncated page.
+        if (header == CMDBLOCK_NO_MORE) return 0;
+        if (header != 0) return -1;
+        int result;
+        switch (h.id) {
+        case CMDBLOCK_STARTPAGE:
+            result = _replace_cmdblock_startpage(pdev, h, (flags & CMDBLOCK_REPLACE_STARTPAGE) != 0, colour,
+                                                 mediaSource);
+            break;
+        case CMDBLOCK_SHOWPAGE:
+            result = h.length != 0 ? -1 : (flags & CMDBLOCK_REPLACE_SHOWPAGE) ? _spoolout_showpage(pdev) : 0;
+            break;
+        case CMDBLOCK_ENDPAGE:
+            result = h.length != 0 ? -1 : (flags & CMDBLOCK_REPLACE_ENDPAGE) ? _spoolout_endpage(pdev) : 0;
+            break;
+        case CMDBLOCK_SETCOORDINATE:
+            result = _replace_cmdblock_setcoordinate(pdev, h, (flags & CMDBLOCK_REPLACE_SETCOORDINATE) != 0, matrix);
+            break;
+        default: result = -1; break;
+        }
+        if (result != 0) return -1;
+    }
+}
+
+} // namespace
+
+int _pageStoring_getColorInfo(PDEV* pdev, DWORD* mode, fewColorInfo* fewColor, WORD page) {
+    if (!pdev || !mode || !fewColor) return -1;
+    pageInfo item{};
+    if (GetPageInfo(pdev, page, &item) != 0) return -1;
+    *mode = item.colorMode;
+    memcpy(fewColor, item.fewColorInfo, sizeof *fewColor);
+    return 0;
+}
+
+int jobOutput_pageStoring_init(PDEV* pdev, WORD firstPage, WORD growth) {
+    if (!pdev || !HeaderOut(pdev) || pdev->pageCtrl.pageStoringWord != 0) return -1;
+    pdev->pageCtrl.storedCount = 0;
+    pdev->pageCtrl.firstStored = firstPage;
+    pdev->pageCtrl.pageStoringWord = PAGESTORE_IN_USE;
+    return jobData_page_startToUse(pdev->pJobData, firstPage, sizeof(pageInfo), growth);
+}
+
+int jobOutput_pageStoring_start(PDEV* pdev, WORD page, DWORD colorMode, DWORD reasons, LONG fewColorEnable,
+                                WORD fewColorLimit, LONG fewColorMode) {
+    if (!pdev || pdev->pageCtrl.pageStoringWord != PAGESTORE_IN_USE) return -1;
+    if (reasons == 0 || (reasons & ~kReasons) != 0) return -1;
+    if (jobData_page_startToStore(pdev->pJobData, page) != 0) return -1;
+    pdev->pageCtrl.pageStoringWord = PAGESTORE_IN_USE | PAGESTORE_STORING | reasons;
+    int result = 0;
+    pdev->pageCtrl.pageColorMode = colorMode;
+    if (colorMode > 2) result = -1;
+    result |= fewColor_init(&pdev->pageCtrl.fewColor, fewColorEnable, fewColorLimit, fewColorMode);
+    return result ? -1 : 0;
+}
+
+int jobOutput_pageStoring_stop(PDEV* pdev, WORD page) {
+    if (!pdev) return -1;
+    if ((pdev->pageCtrl.pageStoringWord & (PAGESTORE_IN_USE | PAGESTORE_STORING)) !=
+        (PAGESTORE_IN_USE | PAGESTORE_STORING))
+        return 0;
+    int result = _pageStoring_setColorInfo(pdev, pdev->pageCtrl.pageColorMode, &pdev->pageCtrl.fewColor, page);
+    result |= jobData_page_endToStore(pdev->pJobData);
+    pdev->pageCtrl.pageStoringWord &= ~(PAGESTORE_STORING | kReasons);
+    ++pdev->pageCtrl.storedCount;
+    return result ? -1 : 0;
+}
+
+int jobOutput_pageStoring_dispose(PDEV* pdev) {
+    if (!pdev) return -1;
+    DWORD word = pdev->pageCtrl.pageStoringWord;
+    if (!(word & PAGESTORE_IN_USE)) return 0;
+    if (word & PAGESTORE_STORING) return -1;
+    int result = jobData_page_endToUse(pdev->pJobData);
+    pdev->pageCtrl.pageStoringWord = 0;
+    pdev->pageCtrl.storedCount = 0;
+    return result;
+}
+
+int jobOutput_pageStoring_setPaperInfo(PDEV* pdev, const PAPERINFO* paper, DWORD landscape, WORD page) {
+    if (!pdev || !paper) return -1;
+    pageInfo item{};
+    if (GetPageInfo(pdev, page, &item) != 0) return -1;
+    memcpy(item.paperInfo, paper, sizeof item.paperInfo);
+    item.landscape = landscape;
+    return jobData_page_setPageInfo(pdev->pJobData, page, sizeof item, &item);
+}
+
+int jobOutput_pageStoring_getPaperInfo(PDEV* pdev, PAPERINFO* paper, DWORD* landscape, WORD page) {
+    if (!pdev || !paper || !landscape) return -1;
+    pageInfo item{};
+    if (GetPageInfo(pdev, page, &item) != 0) return -1;
+    memcpy(paper, item.paperInfo, sizeof item.paperInfo);
+    *landscape = item.landscape;
+    return 0;
+}
+
+// ---------------------------------------------------------------- replay
+int _concat_trvXform(trvxform* out, const trvxform* A, const trvxform* B) {
+    if (!out || !A || !B) return -1;
+    long double a = (long double)A->eM11 * B->eM11 + (long double)A->eM12 * B->eM21;
+    long double b = (long double)A->eM11 * B->eM12 + (long double)A->eM12 * B->eM22;
+    long double c = (long double)A->eM21 * B->eM11 + (long double)A->eM22 * B->eM21;
+    long double d = (long double)A->eM21 * B->eM12 + (long double)A->eM22 * B->eM22;
+    long double tx = (long double)A->eDx * B->eM11 + (long double)A->eDy * B->eM21 + B->eDx;
+    long double ty = (long double)A->eDx * B->eM12 + (long double)A->eDy * B->eM22 + B->eDy;
+    *out = trvxform{(FLOAT)a, (FLOAT)b, (FLOAT)c, (FLOAT)d, (FLOAT)tx, (FLOAT)ty};
+    return 0;
+}
+
+int _get_margedColorModeArg(PDEV* pdev, BYTE* out, LONG page, LONG otherPage, LONG forced) {
+    if (!pdev || !out) return -1;
+    int result = 0;
+    DWORD mode = 1;
+    fewColorInfo record{};
+    bool any = page >= 0 || otherPage >= 0;
+    if (page >= 0 && otherPage >= 0) {
+        DWORD m1 = 0, m2 = 0;
+        fewColorInfo other{};
+        result |= _pageStoring_getColorInfo(pdev, &m1, &record, (WORD)page);
+        result |= _pageStoring_getColorInfo(pdev, &m2, &other, (WORD)otherPage);
+        mode = (m1 == 2 || m2 == 2) ? 2 : 1;
+        if (result == 0) result |= fewColor_margeInfo(&record, &other);
+    } else if (any) {
+        result |= _pageStoring_getColorInfo(pdev, &mode, &record, (WORD)(page >= 0 ? page : otherPage));
+    }
+    BYTE byte = forced ? 3 : _get_colorModeArg_forStartpage(mode);
+    if (any && !forced) result |= fewColor_addColorCountBits(&record, byte, &byte);
+    *out = byte;
+    pdev->pageCtrl.pageColorMode = mode;
+    pdev->pageCtrl.fewColorCount = record.counting ? (SHORT)record.count : 0;
+    return result ? -1 : 0;
+}
+
+int _output_aStoredPage(PDEV* pdev, WORD page, DWORD flags, BYTE colour, const trvxform* matrix,
+                        WORD mediaSource) {
+    if (!pdev || !pdev->pJobData || !jobData_page_isEnable(pdev->pJobData)) return -1;
+    if (jobData_page_startToRead(pdev->pJobData, page) != 0) return -1;
+    // Every transform of the replay is sent: the cached state is the page
+    // being drawn, not this one.
+    INT previous = Printer_SetCGSControl(pdev->printerObject, 0);
+    int result = ReplayBlocks(pdev, flags, colour, matrix, mediaSource);
+    Printer_SetCGSControl(pdev->printerObject, previous);
+    jobData_page_finishToRead(pdev->pJobData);
+    return result;
+}
+
+int jobOutput_output_aStoredPage_withOtherPageColor(PDEV* pdev, LONG page, DWORD flags, const trvxform* matrix,
+                                                    LONG otherPage, LONG forced, WORD mediaSource) {
+    if (!pdev || !HeaderOut(pdev)) return -1;
+    if (!(pdev->pageCtrl.pageStoringWord & PAGESTORE_IN_USE)) return 0;
+    if (page >= 0 && otherPage >= 0 && page == otherPage) return -1;
+    if (page < 0 || page > 0xFFFF) return -1;
+    BYTE colour = 1;
+    int result = _get_margedColorModeArg(pdev, &colour, page, otherPage, forced);
+    result |= _output_aStoredPage(pdev, (WORD)page, flags, colour, matrix, mediaSource);
+    return result ? -1 : 0;
 }

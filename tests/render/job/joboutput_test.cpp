@@ -225,6 +225,7 @@ TEST_F(JobOutputTest, RedirectRefusals) {
         int start, show, end, coordinate;
     } cases[] = {
         {"header not out", JOBFLAG_OPEN | JOBFLAG_PHYSICAL_PAGE, 0, -1, -1, -1, 0},
+        // Recording needs a page in the store; none is stored here.
         {"start of page recorded", kPhysical, 0x8005, -1, 0, 0, 0},
         {"show page recorded", kPhysical, 0x8009, 0, -1, 0, 0},
         {"end of page recorded", kPhysical, 0x8011, 0, 0, -1, 0},
@@ -310,8 +311,9 @@ TEST_F(JobOutputTest, AutomaticColourOfThePage) {
     EXPECT_EQ(jobOutput_setColorModeToColor(nullptr), -1);
 }
 
-// After a drawing call: a page stored only to learn its colour would be sent
-// on once the colour is known; that flush is refused here.
+// After a drawing call: the job flags it needs; a page stored only to learn
+// its colour is flushed once the colour is known (the flush itself is tested
+// with the page store).
 TEST_F(JobOutputTest, EndOfDrawingCall) {
     struct Case {
         const char* what;
@@ -325,7 +327,7 @@ TEST_F(JobOutputTest, EndOfDrawingCall) {
         {"stored page, colour still undecided", kLogical, 0x8005, 0, 0, 0},
         {"stored page, kept for a later replay", kLogical, 0x8007, 2, 0, 0},
         {"stored page, few colours counted", kLogical, 0x8005, 2, 1, 0},
-        {"stored page whose colour is known: the flush", kLogical, 0x8005, 2, 0, -1},
+        {"stored page whose colour is known: the flush", kLogical, 0x8005, 2, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
