@@ -291,7 +291,6 @@ namespace {
 
 constexpr DWORD kReasons = PAGESTORE_KEEP | PAGESTORE_REC_STARTPAGE | PAGESTORE_REC_SHOWPAGE |
                            PAGESTORE_REC_ENDPAGE | PAGESTORE_REC_SETCOORDINATE;
-constexpr DWORD kPaperInfoSize = offsetof(pageInfo, fewColorInfo);
 static_assert(sizeof(fewColorInfo) == sizeof(((pageInfo*)nullptr)->fewColorInfo), "few-colour record of a page");
 
 int GetPageInfo(PDEV* pdev, WORD page, pageInfo* item) {
