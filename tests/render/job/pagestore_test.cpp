@@ -163,6 +163,62 @@ TEST_F(PageStoreTest, PosterTileReplayedAsOperators) {
     EXPECT_EQ(jobOutput_pageStoring_dispose(pdev_), 0);
 }
 
+// A booklet page (every event recorded) replayed under each set of replace
+// flags: a block replaced becomes its operators, any other is dropped; the
+// PushGS and PopGS framing the content are always there.
+TEST_F(PageStoreTest, ReplaceFlags) {
+    const FLOAT a4[2] = {210.0f, 297.0f};
+    const trvxform xform{1, 0, 0, 1, 30, 40}, identity{1, 0, 0, 1, 0, 0};
+    StartPage(0x3E, 1);
+    ASSERT_EQ(jobOutput_redirect_startpage(pdev_, 0x01, 3, 81, a4), 0);
+    ASSERT_EQ(jobOutput_redirect_setcoordinate(pdev_, &xform), 0);
+    ASSERT_EQ(jobOutput_redirect_showpage(pdev_), 0);
+    ASSERT_EQ(jobOutput_redirect_endpage(pdev_), 0);
+    ASSERT_EQ(jobOutput_pageStoring_stop(pdev_, 0), 0);
+    EXPECT_EQ(TakeKept(), "");
+    struct Case {
+        DWORD flags;
+        size_t beginPage, transforms, endPage;
+    } cases[] = {{0xF, 1, 1, 1}, {0x9, 1, 1, 0}, {0xE, 0, 1, 1}, {0x1, 1, 0, 0}, {0x0, 0, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "flags " << c.flags);
+        ASSERT_EQ(Replay(c.flags, &identity), 0);
+        xl::Stream s = TakeKeptOps();
+        EXPECT_EQ(s.count("BeginPage"), c.beginPage) << s.str();
+        EXPECT_EQ(s.count("SetPageDefaultCTM"), c.transforms);
+        EXPECT_EQ(s.count("EndPage"), c.endPage);
+        EXPECT_EQ(s.count("PushGS"), 1u);
+        EXPECT_EQ(s.count("PopGS"), 1u);
+        if (const xl::Op* begin = s.find("BeginPage")) {
+            EXPECT_EQ(begin->get("CustomMediaSize").x(), 210);
+            EXPECT_EQ(begin->get("CustomMediaSize").y(), 297);
+            EXPECT_EQ(begin->get("CustomMediaSizeUnits").num(), 1);
+            EXPECT_EQ(begin->get("MediaSource").num(), 3);
+        }
+    }
+    // A new tray for the replay.
+    ASSERT_EQ(jobOutput_output_aStoredPage_withOtherPageColor(pdev_, 0, 0x1, &identity, -1, 0, 5), 0);
+    xl::Stream s = TakeKeptOps();
+    const xl::Op* begin = s.find("BeginPage");
+    ASSERT_NE(begin, nullptr) << s.str();
+    EXPECT_EQ(begin->get("MediaSource").num(), 5);
+    EXPECT_EQ(jobOutput_pageStoring_dispose(pdev_), 0);
+}
+
+// In a form-registration job a recorded start of page leaves no block, only
+// its PushGS.
+TEST_F(PageStoreTest, FormRegistrationRecordsNoPageStart) {
+    pdev_->jobInfo.formRegistration = 1;
+    StartPage(0x04);
+    ASSERT_EQ(jobOutput_redirect_startpage(pdev_, 0x01, 4, 2, nullptr), 0);
+    ASSERT_EQ(jobOutput_pageStoring_stop(pdev_, 0), 0);
+    EXPECT_EQ(Entry(0).firstCmdBlock, -1);
+    ASSERT_EQ(Replay(0x1), 0);
+    const std::vector<std::string> want = {"PushGS"};
+    EXPECT_EQ(TakeKeptOps().names(), want);
+    EXPECT_EQ(jobOutput_pageStoring_dispose(pdev_), 0);
+}
+
 // A page stored without command blocks replays as its raw bytes; replaying
 // a page with itself as the other page fails.
 TEST_F(PageStoreTest, PageWithoutBlocksReplaysRaw) {
