@@ -162,7 +162,8 @@ int _output_startpage_current(PDEV* pdev) {
     return result;
 }
 
-// A blank page from `tray`.
+} // namespace
+
 int _output_WhitePage(PDEV* pdev, WORD tray) {
     int result = 0;
     pdev->pageCtrl.jobFlags |= JOBFLAG_PHYSICAL_PAGE;
@@ -192,8 +193,6 @@ int _output_WhitePage(PDEV* pdev, WORD tray) {
     return result;
 }
 
-// Whether a blank back is needed: type 2 for the cover sheet, types 0 and 1
-// for a sheet left with one printed side.
 int _isNeed_InsertWhitePage(PDEV* pdev, int type) {
     if (!Duplex(pdev)) return 0;
     const PAGECTRL& pc = pdev->pageCtrl;
@@ -204,14 +203,27 @@ int _isNeed_InsertWhitePage(PDEV* pdev, int type) {
     return pdev->jobInfo.reverseOrder || (type == 1 && pdev->jobInfo.driverCollation) ? 1 : 0;
 }
 
+namespace {
+
 // Ends a sheet that has only its front printed: the back is skipped
 // (counted), or printed blank in reverse order or when forced.
 int _skip_backfaceInDuplex(PDEV* pdev, int force) {
     PAGECTRL& pc = pdev->pageCtrl;
     if (pc.side == 0) return 0;
     int result = 0;
+    // With store-all the skipped back is a page of the job like the others.
+    const bool storeAll = pdev->jobInfo.storeAll != 0;
+    const WORD page = (WORD)pc.physicalPages;
+    if (storeAll) {
+        if (!(pc.pageStoringWord & PAGESTORE_IN_USE)) return -1;
+        const JOBINFO& ji = pdev->jobInfo;
+        result |= jobOutput_pageStoring_start(pdev, page, pc.pageColorMode, PAGESTORE_KEEP,
+                                              (LONG)ji.fewColorCounting, (WORD)ji.fewColorLimit,
+                                              (LONG)ji.fewColorMode);
+    }
     if (pdev->jobInfo.reverseOrder || force) result |= _output_WhitePage(pdev, pdev->layoutInfo.currentTray);
     result |= _timestamp_show(pdev, TS_SKIP_BACKFACE);
+    if (storeAll) result |= jobOutput_pageStoring_stop(pdev, page);
     _pageCtrl_nextPage_Physical(pdev, FALSE);
     return result;
 }
@@ -291,6 +303,17 @@ int _StartPage_Physical(PDEV* pdev) {
         result |= _skip_backfaceInDuplex(pdev, _isNeed_InsertWhitePage(pdev, 0));
         pc.jobFlags |= JOBFLAG_PHYSICAL_PAGE;
     }
+    // The stored page modes take the page before its start is written.
+    if (ji.poster) {
+        result |= _poster_start(pdev);
+    } else if (ji.booklet) {
+        if (!(pc.pageStoringWord & PAGESTORE_IN_USE)) result |= _booklet_startBook(pdev);
+        result |= _booklet_startPage(pdev);
+    } else if (ji.colorMode == 0 || ji.fewColorCounting) {
+        result |= _autoColor_start(pdev);
+    } else if (ji.storeAll) {
+        result |= _storeAllPage_startPage(pdev);
+    }
     result |= _output_startpage_current(pdev);
     return result;
 }
@@ -320,11 +343,24 @@ int _EndPage_Physical(PDEV* pdev) {
     PAGECTRL& pc = pdev->pageCtrl;
     if (Flag(pdev, JOBFLAG_LOGICAL_PAGE)) return -1;
     int result = 0;
-    if (DDMS_GetBool(pdev, DDM_NUP_FRAME_LINES) == 1 && pdev->jobInfo.nupCount > 1)
-        result |= DrawNupFrame(pdev, pc.cellIndex);
-    if (!pdev->jobInfo.formRegistration) result |= jobOutput_redirect_showpage(pdev);
+    const JOBINFO& ji = pdev->jobInfo;
+    if (ji.poster && ji.posterCropMarks) result |= _drawPosterTonbo(pdev);
+    if (DDMS_GetBool(pdev, DDM_NUP_FRAME_LINES) == 1 && ji.nupCount > 1) result |= DrawNupFrame(pdev, pc.cellIndex);
+    if (!ji.formRegistration) result |= jobOutput_redirect_showpage(pdev);
     result |= jobOutput_redirect_endpage(pdev);
     result |= _timestamp_show(pdev, TS_END_PHYSICAL);
+    if (pc.pageStoringWord & PAGESTORE_STORING) {
+        if (ji.storeAll)
+            result |= _storeAllPage_endPage(pdev);
+        else if (ji.booklet)
+            result |= _booklet_endPage(pdev);
+        else if (ji.poster)
+            result |= _poster_endPage(pdev);
+        else if (ji.colorMode != 0 && !ji.fewColorCounting)
+            result = -1;
+        else
+            result |= _autoColor_endPage(pdev);
+    }
     _pageCtrl_nextPage_Physical(pdev, TRUE);
     pc.jobFlags &= ~JOBFLAG_PHYSICAL_PAGE;
     return result;
@@ -344,6 +380,8 @@ int _EndPage_Logical(PDEV* pdev) {
     return result;
 }
 
+} // namespace
+
 // The job header: job-control header, stream header line, session start,
 // job-start comment.
 int _sendJobHeader(PDEV* pdev, int destination) {
@@ -362,6 +400,29 @@ int _sendJobFooter(PDEV* pdev) {
     tolmcmnt_setJobInfo(pdev);
     if (!pdev->jobInfo.formRegistration) result |= _ctl2k_sendTolm(pdev, 0, 0);
     return result;
+}
+
+
+int _output_BlankCover(PDEV* pdev) {
+    WORD tray = (WORD)pdev->jobInfo.coverTray;
+    int result = _output_WhitePage(pdev, tray);
+    if (_isNeed_InsertWhitePage(pdev, 2)) result |= _output_WhitePage(pdev, tray);
+    return result;
+}
+
+int _output_BackCover(PDEV* pdev) {
+    int result = jobCtrl_initCGS(pdev, FALSE);
+    result |= _output_WhitePage(pdev, (WORD)pdev->jobInfo.backCoverTray);
+    return result;
+}
+
+namespace {
+
+// The blank cover sheet of a job that does not store its pages, after the
+// job header (with store-all the replay places the cover).
+int _output_BlankCoverSheet(PDEV* pdev) {
+    const JOBINFO& ji = pdev->jobInfo;
+    return ji.coverMode == 2 && !ji.storeAll ? _output_BlankCover(pdev) : 0;
 }
 
 } // namespace
@@ -468,14 +529,13 @@ int jobCtrl_SetDocInfo(PDEV* pdev) {
     pdev->firstPageDevmode = pdev->jobDevmode;
     if (result == 0) {
         result |= jobCtrl_initCGS(pdev, TRUE);
-        // The header waits for the job end, and the cover for the replay,
-        // only while pages are kept in a page store; without one the pages
-        // go out as they come and need the header and the cover first.
-        bool storing = (pdev->pageCtrl.pageStoringWord & PAGESTORE_IN_USE) != 0;
-        if (!(pdev->jobInfo.headerAtJobEnd && storing)) result |= _sendJobHeader(pdev, 0);
-        if (result == 0 && pdev->jobInfo.coverMode == 2 && !(pdev->jobInfo.storeAll && storing)) {
-            result |= _output_WhitePage(pdev, (WORD)pdev->jobInfo.coverTray);
-            if (_isNeed_InsertWhitePage(pdev, 2)) result |= _output_WhitePage(pdev, (WORD)pdev->jobInfo.coverTray);
+        JOBINFO& ji = pdev->jobInfo;
+        if (ji.formRegistration) {
+            // The header goes out with the form at the job end.
+            ji.storeAll = 1;
+        } else if (!ji.headerAtJobEnd) {
+            result |= _sendJobHeader(pdev, 0);
+            if (result == 0) result |= _output_BlankCoverSheet(pdev);
         }
     }
     if (result != 0) jobCtrl_AbortDoc(pdev);
@@ -503,11 +563,23 @@ int jobCtrl_EndDoc(PDEV* pdev) {
         if (Flag(pdev, JOBFLAG_PHYSICAL_PAGE)) return -1;
     }
     if (_isNeed_InsertWhitePage(pdev, 1)) result |= _skip_backfaceInDuplex(pdev, 1);
-    if (pdev->pageCtrl.logicalPages > 0) {
-        if (pdev->jobInfo.backCover) {
-            result |= jobCtrl_initCGS(pdev, FALSE);
-            result |= _output_WhitePage(pdev, (WORD)pdev->jobInfo.backCoverTray);
+    const JOBINFO& ji = pdev->jobInfo;
+    if (pdev->pageCtrl.logicalPages > 0 && (pdev->pageCtrl.pageStoringWord & PAGESTORE_IN_USE)) {
+        // The stored pages go out now.
+        if (ji.formRegistration) {
+            result |= _formRegister_finish(pdev);
+        } else {
+            if (ji.headerAtJobEnd) {
+                result |= _sendJobHeader(pdev, 0);
+                result |= _output_BlankCoverSheet(pdev);
+            }
+            int finished = ji.storeAll ? _storeAllPage_finish(pdev) : ji.booklet ? _booklet_finishBook(pdev) : -1;
+            result |= finished;
+            if (ji.storeAll || ji.booklet) result |= _sendJobFooter(pdev);
         }
+        result |= _pageStoring_dispose(pdev);
+    } else if (pdev->pageCtrl.logicalPages > 0) {
+        if (ji.backCover) result |= _output_BackCover(pdev);
         result |= _sendJobFooter(pdev);
     }
     if (jobOutput_close(pdev, result == 0) != 0) result = -1;

@@ -13,6 +13,7 @@
 #include "win32.h"
 
 struct PDEV;
+struct trvxform;
 
 // Job enable at the document start: jobInfo read from the job DEVMODE,
 // layoutInfo and pageCtrl zeroed, the job data store created; -1 for a
@@ -54,3 +55,78 @@ int jobCtrl_setStampDrawMode(PDEV* pdev, BOOL stampOn, BOOL headerOn);
 // a PDEV, size or blob, for a blob that is not a whole fax address blob of
 // `size` bytes, or when memory runs out (the recipients then stay).
 int jobCtrl_setFaxInfo(PDEV* pdev, DWORD size, const BYTE* blob);
+
+// ---------------------------------------------------------------- shared by the job's two files
+// A blank page from `tray`.
+int _output_WhitePage(PDEV* pdev, WORD tray);
+// Whether a blank page is needed: type 2 for the back of a cover sheet,
+// types 0 and 1 for a sheet left with one printed side (1 also when the
+// driver collates copies).
+int _isNeed_InsertWhitePage(PDEV* pdev, int type);
+// The job header for `destination`, stopping at the first error; the job
+// footer.
+int _sendJobHeader(PDEV* pdev, int destination);
+int _sendJobFooter(PDEV* pdev);
+// A blank cover sheet from the cover tray (its back too when that tray
+// prints both sides); a blank back cover from the back-cover tray.
+int _output_BlankCover(PDEV* pdev);
+int _output_BackCover(PDEV* pdev);
+
+// ---------------------------------------------------------------- stored page modes (jobctrl_store.cpp)
+// Pages that cannot go out as they are drawn are stored in the page store
+// and replayed later: a poster page as its tiles, a booklet in sheet order,
+// an automatic-colour page once its colour is known, a whole job for
+// reverse order and driver-made copies, a form-registration page as the
+// form. Page numbers are pageCtrl's physical page count. Results 0 or -1.
+
+// Poster: the page is stored at its physical start and replayed as tiles at
+// its end (with store-all, at the job end). -1 for a booklet, N-up, or a
+// page already being stored.
+int _poster_start(PDEV* pdev);
+int _poster_endPage(PDEV* pdev);
+// The tiles of stored page `page`, last first in reverse order.
+int _outputStoredPage_forPosterWithPage(PDEV* pdev, WORD page);
+int _outputStoredPage_forPosterOnePartPage(PDEV* pdev, WORD page, const trvxform* matrix);
+// The crop marks of a poster sheet, in the output paper's coordinates.
+int _drawPosterTonbo(PDEV* pdev);
+
+// Booklet: a store per booklet (per sub-booklet of kind 2 without
+// store-all), each page stored in turn, the booklet replayed in sheet order
+// when it is complete or at the job end.
+int _booklet_startBook(PDEV* pdev);
+// -1 unless the page follows the last stored one.
+int _booklet_startPage(PDEV* pdev);
+int _booklet_endPage(PDEV* pdev);
+int _booklet_finishBook(PDEV* pdev);
+// Every stored page as booklets: the sub-booklets of the job, each a range
+// of pages; -1 when a range cannot be made or any range fails.
+int _outputStoredPage_forBooklet(PDEV* pdev);
+// The sheet sides of the booklet of pages first to last.
+int _outputStoredPage_forBookletWithPage(PDEV* pdev, WORD first, WORD last);
+struct BOOKLETHALFPARAM;
+struct JOBINFO;
+struct LAYOUTINFO;
+// What one half of a booklet side is laid out from: `layout` holds the
+// page's own paper; side 0 or 1 is the half the page goes on; the page
+// number picks the mirrored position for odd pages.
+int _set_bookletParams(BOOKLETHALFPARAM* out, const JOBINFO* jobInfo, const LAYOUTINFO* layout, DWORD side,
+                       DWORD rightBinding, WORD page);
+
+// Automatic colour: the page is stored until its colour is known.
+int _autoColor_start(PDEV* pdev);
+int _autoColor_endPage(PDEV* pdev);
+
+// Store-all: every page of the job is stored and replayed at the job end,
+// once per driver-made copy, in reverse order when asked, with the covers.
+int _storeAllPage_start(PDEV* pdev);
+int _storeAllPage_startPage(PDEV* pdev);
+int _storeAllPage_endPage(PDEV* pdev);
+int _storeAllPage_finish(PDEV* pdev);
+int _outputStoredPage_allPage(PDEV* pdev);
+
+// Form registration: the stored page becomes the form.
+int _formRegister_finish(PDEV* pdev);
+int _outputStoredPage_forFormRegister(PDEV* pdev);
+
+// Closes the page store when one is open.
+int _pageStoring_dispose(PDEV* pdev);

@@ -251,9 +251,13 @@ void ReadLayoutKind(Settings& s, JOBINFO* ji, DWORD capabilities) {
     case 1:
         ji->subBookletSheets = kSubBookletSheetsKind1;
         break;
-    case 2:
-        ji->subBookletSheets = (SHORT)s.Value(DDM_SUBBOOKLET_SHEETS);
+    case 2: {
+        // A sub-booklet holds at least one sheet.
+        LONG sheets = s.Value(DDM_SUBBOOKLET_SHEETS);
+        if (sheets < 1 || sheets > 0x7FFF) s.Fail();
+        ji->subBookletSheets = (SHORT)(sheets < 1 || sheets > 0x7FFF ? 1 : sheets);
         break;
+    }
     default:
         ji->subBookletSheets = 0;
     }

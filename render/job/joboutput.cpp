@@ -503,3 +503,9 @@ int jobOutput_output_aStoredPage_withOtherPageColor(PDEV* pdev, LONG page, DWORD
     result |= _output_aStoredPage(pdev, (WORD)page, flags, colour, matrix, mediaSource);
     return result ? -1 : 0;
 }
+
+// ---------------------------------------------------------------- form files
+// Form files are not written yet: the registered page goes to the printer,
+// as when the form file is switched off.
+int jobOutput_changeSpool_forFormRegister(PDEV* pdev) { return pdev ? 0 : -1; }
+int jobOutput_stopSpool_forFormRegister(PDEV* pdev) { return pdev ? 0 : -1; }

@@ -134,3 +134,9 @@ int _output_aStoredPage(PDEV* pdev, WORD page, DWORD flags, BYTE colour, const t
                         WORD mediaSource);
 // out = A then B for row vectors, worked in extended precision.
 int _concat_trvXform(trvxform* out, const trvxform* A, const trvxform* B);
+
+// The output of a form-registration job switched to its form file and
+// back. No form file is written: the switch answers 0 and the page goes to
+// the printer.
+int jobOutput_changeSpool_forFormRegister(PDEV* pdev);
+int jobOutput_stopSpool_forFormRegister(PDEV* pdev);

@@ -302,8 +302,8 @@ TEST_F(JobTest, TheJobAfterAnAbortedOneCountsItsOwnPages) {
 TEST_F(JobTest, CoverSheetFromTheCoverTray) {
     PDEV* model = MakePdev(MRLTEST_COLOR_MODEL);
     ASSERT_NE(model, nullptr);
-    // Also in reverse order, which would keep the pages for a replay: they
-    // are not kept yet, so the cover goes out first all the same.
+    // In reverse order the pages are kept for a replay and the cover,
+    // which the stack turns over with them, comes last.
     for (DWORD reverse : {0u, 1u}) {
         SCOPED_TRACE(reverse ? "reverse order" : "in order");
         std::vector<BYTE> dm = Devmode(model, [&](PDEV* p) {
@@ -316,7 +316,9 @@ TEST_F(JobTest, CoverSheetFromTheCoverTray) {
         Job job = Read(bytes);
         ExpectSession(job, 3);
         ASSERT_EQ(job.xl.count("BeginPage"), 3u);
-        EXPECT_NE(job.xl.find("BeginPage", 0)->get("MediaSource").num(), job.xl.find("BeginPage", 1)->get("MediaSource").num())
+        const size_t cover = reverse ? 2 : 0, page = 1;
+        EXPECT_NE(job.xl.find("BeginPage", cover)->get("MediaSource").num(),
+                  job.xl.find("BeginPage", page)->get("MediaSource").num())
             << "the cover from the cover tray";
         ExpectRenders(bytes, 3);
     }

@@ -215,6 +215,12 @@ TEST_F(JobInfoTest, ValuesAreMappedAndUnknownValuesFailTheRead) {
           JOB(headerAtJobEnd, 0), LAYOUT(bookletBinding, 2), LAYOUT(nupCount, 1)}},
         {"booklet kind 2", {{DDM_LAYOUT_KIND, 2}, {DDM_BOOKLET_KIND, 2}, {DDM_SUBBOOKLET_SHEETS, 7}}, 0, 0,
          {JOB(subBookletSheets, 7), LAYOUT(bookletBinding, 1)}},
+        {"booklet kind 2 of no sheets", {{DDM_LAYOUT_KIND, 2}, {DDM_BOOKLET_KIND, 2}, {DDM_SUBBOOKLET_SHEETS, 0}},
+         -1, 0, {}},
+        {"booklet kind 2 of -1 sheets", {{DDM_LAYOUT_KIND, 2}, {DDM_BOOKLET_KIND, 2}, {DDM_SUBBOOKLET_SHEETS, -1}},
+         -1, 0, {}},
+        {"booklet kind 1 ignores the sheet count",
+         {{DDM_LAYOUT_KIND, 2}, {DDM_BOOKLET_KIND, 1}, {DDM_SUBBOOKLET_SHEETS, 0}}, 0, 0, {JOB(subBookletSheets, 15)}},
         {"booklet kind 3", {{DDM_LAYOUT_KIND, 2}, {DDM_BOOKLET_KIND, 3}}, -1, 0, {}},
         {"booklet binding 2", {{DDM_LAYOUT_KIND, 2}, {DDM_BOOKLET_BINDING, 2}}, 0, -1, {}},
         {"booklet gutter",
@@ -363,7 +369,8 @@ TEST_F(JobInfoTest, CapabilityFlagsGateCollationAndTheDeferredHeader) {
          {{DDM_LAYOUT_KIND, 2}, {DDM_BOOKLET_KIND, 1}, {DDM_BOOKLET1_HEADER_AT_END, 1}}, 0x4000000, 0, 0, 1},
         {"booklet kind 1 on a device without it",
          {{DDM_LAYOUT_KIND, 2}, {DDM_BOOKLET_KIND, 1}, {DDM_BOOKLET1_HEADER_AT_END, 1}}, 0, 0, 0, 0},
-        {"booklet kind 2", {{DDM_LAYOUT_KIND, 2}, {DDM_BOOKLET_KIND, 2}, {DDM_BOOKLET1_HEADER_AT_END, 1}},
+        {"booklet kind 2",
+         {{DDM_LAYOUT_KIND, 2}, {DDM_BOOKLET_KIND, 2}, {DDM_SUBBOOKLET_SHEETS, 5}, {DDM_BOOKLET1_HEADER_AT_END, 1}},
          0x4000000, 0, 0, 0},
     };
     for (const Case& c : cases) {
