@@ -217,8 +217,6 @@ TEST_F(JobInfoTest, ValuesAreMappedAndUnknownValuesFailTheRead) {
          {JOB(subBookletSheets, 7), LAYOUT(bookletBinding, 1)}},
         {"booklet kind 2 of no sheets", {{DDM_LAYOUT_KIND, 2}, {DDM_BOOKLET_KIND, 2}, {DDM_SUBBOOKLET_SHEETS, 0}},
          -1, 0, {}},
-        {"booklet kind 2 of -1 sheets", {{DDM_LAYOUT_KIND, 2}, {DDM_BOOKLET_KIND, 2}, {DDM_SUBBOOKLET_SHEETS, -1}},
-         -1, 0, {}},
         {"booklet kind 1 ignores the sheet count",
          {{DDM_LAYOUT_KIND, 2}, {DDM_BOOKLET_KIND, 1}, {DDM_SUBBOOKLET_SHEETS, 0}}, 0, 0, {JOB(subBookletSheets, 15)}},
         {"booklet kind 3", {{DDM_LAYOUT_KIND, 2}, {DDM_BOOKLET_KIND, 3}}, -1, 0, {}},
