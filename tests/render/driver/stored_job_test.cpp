@@ -13,6 +13,7 @@
 #include "pxl_interpreter.h"
 #include "render_fixture.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -279,6 +280,73 @@ TEST_F(StoredJobTest, AutomaticColourByPage) {
             ASSERT_FALSE(sides[i].pages.empty());
             EXPECT_EQ(sides[i].pages[0], page);
             EXPECT_EQ(sides[i].colour, page % 2 == 0 ? "VQPC=03" : "VQPC=01") << "page " << page;
+        }
+    }
+}
+
+// A form registration job keeps its first page as the form: the stream
+// header line and the page's drawing, without session, BeginPage or the
+// job-control lines; no form file is written, so it goes to the printer.
+TEST_F(StoredJobTest, AFormRegistrationJobSendsItsFirstPageAsTheForm) {
+    PDEV* model = Model(MRLTEST_COLOR_MODEL);
+    ASSERT_NE(model, nullptr);
+    SetItem(model, DDM_FORM_MODE, 1);
+    std::string bytes = Print(model, 2);
+    Job job = mrltest::pjl::SplitJob(bytes);
+    ASSERT_TRUE(job.ok) << job.error;
+    ASSERT_TRUE(job.hasXl);
+    EXPECT_EQ(job.xl.count("BeginSession") + job.xl.count("BeginPage") + job.xl.count("EndPage") +
+                  job.xl.count("EndSession"),
+              0u)
+        << job.xl.str();
+    std::vector<const Op*> marks = job.xl.findAll("Rectangle");
+    ASSERT_EQ(marks.size(), 1u) << "the first page only";
+    EXPECT_NEAR(marks[0]->get("BoundingBox").num(2) - marks[0]->get("BoundingBox").num(0), MarkWidth(0), 1);
+}
+
+// A booklet whose first sheet comes from the cover tray, which on this
+// model prints one side only: the cover's side names the cover tray, every
+// other side the job's tray, and every page is printed once.
+TEST_F(StoredJobTest, TheBookletCoverComesFromTheCoverTray) {
+    PDEV* model = Model(MRLTEST_COLOR_MODEL);
+    ASSERT_NE(model, nullptr);
+    SetItem(model, DDM_LAYOUT_KIND, 2);
+    SetItem(model, DDM_INPUTBIN, 1); // the driver's tray, not the application's
+    SetItem(model, DDM_COVER_MODE, 1);
+    SetItem(model, DDM_COVER_TRAY, 4);
+    std::vector<Side> sides = Sides(Print(model, 8));
+    std::vector<int> seen;
+    for (const Side& side : sides) seen.insert(seen.end(), side.pages.begin(), side.pages.end());
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+    ASSERT_FALSE(sides.empty());
+    EXPECT_EQ(sides[0].pages, std::vector<int>{0}) << "the cover's front alone";
+    for (size_t i = 1; i < sides.size(); ++i) EXPECT_NE(sides[i].source, sides[0].source) << "side " << i;
+}
+
+// Sub-booklets of a stored job (reverse order) starting with a single-sided
+// cover: the cover's sub-booklet is two pages short, and every page is
+// printed once, also for jobs of one or two pages.
+TEST_F(StoredJobTest, StoredSubBookletsWithACoverPrintEveryPage) {
+    for (int pages : {1, 2, 3, 7, 10}) {
+        for (int sheets : {1, 2}) {
+            SCOPED_TRACE(std::to_string(pages) + " pages, sub-booklets of " + std::to_string(sheets));
+            PDEV* model = Model(MRLTEST_COLOR_MODEL);
+            ASSERT_NE(model, nullptr);
+            SetItem(model, DDM_LAYOUT_KIND, 2);
+            SetItem(model, DDM_BOOKLET_KIND, 2);
+            SetItem(model, DDM_SUBBOOKLET_SHEETS, sheets);
+            SetItem(model, DDM_REVERSE_ORDER, 1);
+            SetItem(model, DDM_INPUTBIN, 1);
+            SetItem(model, DDM_COVER_MODE, 1);
+            SetItem(model, DDM_COVER_TRAY, 4);
+            std::vector<Side> sides = Sides(Print(model, pages));
+            std::vector<int> seen;
+            for (const Side& side : sides) seen.insert(seen.end(), side.pages.begin(), side.pages.end());
+            std::sort(seen.begin(), seen.end());
+            std::vector<int> all(pages);
+            for (int p = 0; p < pages; ++p) all[p] = p;
+            EXPECT_EQ(seen, all);
         }
     }
 }
