@@ -496,7 +496,11 @@ int jobCtrl_informStartDDI(PDEV* pdev) {
         int started = jobCtrl_StartPage(pdev);
         if (started != 0) return started;
     }
-    return Flag(pdev, JOBFLAG_LOGICAL_PAGE) ? jobOutput_informEndDDI(pdev) : -1;
+    if (!Flag(pdev, JOBFLAG_LOGICAL_PAGE)) return -1;
+    // A page the store could not send cannot be printed.
+    int result = jobOutput_informEndDDI(pdev);
+    if (result != 0) jobCtrl_AbortDoc(pdev);
+    return result;
 }
 
 int jobCtrl_StartPage(PDEV* pdev) {

@@ -272,7 +272,9 @@ int jobOutput_informEndDDI(PDEV* pdev) {
     bool stored = (word & (PAGESTORE_IN_USE | PAGESTORE_STORING)) == (PAGESTORE_IN_USE | PAGESTORE_STORING);
     bool flushDue = stored && !(word & PAGESTORE_KEEP) && pdev->pageCtrl.pageColorMode != kColorUndecided &&
                     !FewColorEnabled(pdev);
-    if (flushDue) jobOutput_flushCurrentPage_forColors(pdev);
+    // A page whose start could not be sent from the store is lost: the
+    // caller learns it.
+    if (flushDue && jobOutput_flushCurrentPage_forColors(pdev) != 0) return -1;
     return 0;
 }
 

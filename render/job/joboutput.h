@@ -83,7 +83,8 @@ int jobOutput_spoolout_setcoordinate(PDEV* pdev, const trvxform* xform);
 // After every drawing call: -1 unless the job is open, its header out and a
 // physical and a logical page open. A page stored only to learn its colour
 // (stored, not kept, colour decided, no few-colour counting) is sent now
-// from the page store (jobOutput_flushCurrentPage_forColors). Otherwise 0.
+// from the page store (jobOutput_flushCurrentPage_forColors); -1 when that
+// fails. Otherwise 0.
 int jobOutput_informEndDDI(PDEV* pdev);
 // Stops storing the store's first page, replays it with a new BeginPage and
 // ends the store: the rest of the page goes straight to the output. -1 when

@@ -351,6 +351,42 @@ TEST_F(StoredJobTest, StoredSubBookletsWithACoverPrintEveryPage) {
     }
 }
 
+// An automatic-colour page is sent from the store once a drawing makes it
+// colour; when the store cannot be read back then, the job is aborted and
+// nothing of it is printed.
+TEST_F(StoredJobTest, AColourPageTheStoreCannotSendAbortsTheJob) {
+    PDEV* model = Model(MRLTEST_COLOR_MODEL);
+    ASSERT_NE(model, nullptr);
+    SetItem(model, DDM_COLORMODE, 0);
+    HBRUSH red = CreateSolidBrush(RGB(220, 0, 0));
+    auto draw = [&](HDC hdc, int page) {
+        if (page != 1) return;
+        HGDIOBJ old = SelectObject(hdc, red);
+        Rectangle(hdc, 1000, 1000, 1600, 1400);
+        plat_InjectFailure("ReadFile", ERROR_READ_FAULT, -1);
+        Rectangle(hdc, 1000, 1500, 1600, 1900); // the page is known to be colour: sent now
+        plat_ClearFaults();
+        SelectObject(hdc, old);
+    };
+    HDC hdc = CreateDCW(nullptr, printerName().c_str(), nullptr, &model->jobDevmode.dmPublic);
+    ASSERT_NE(hdc, nullptr);
+    DOCINFOW doc = {sizeof(DOCINFOW), u"lost colour page", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocW(hdc, &doc), 0);
+    for (int page = 0; page < 3; ++page) {
+        StartPage(hdc);
+        Rectangle(hdc, kMarkLeft, 300, kMarkLeft + MarkWidth(page), 400);
+        draw(hdc, page);
+        EndPage(hdc);
+    }
+    EndDoc(hdc);
+    DeleteDC(hdc);
+    DeleteObject(red);
+    WCHAR path[MAX_PATH] = {};
+    plat_GetLastCaptureFile(path, MAX_PATH);
+    Job job = mrltest::pjl::SplitJob(ReadWinFile(path));
+    EXPECT_EQ(job.xl.count("EndSession"), 0u) << "the job was discarded";
+}
+
 // Where the replayed pages land, as the interpreter draws them: each page
 // marks its top left corner; of a 2 x 2 poster only the first tile shows the
 // mark, and a booklet side carries its two pages on its two halves.
