@@ -327,7 +327,7 @@ TEST_F(JobOutputTest, EndOfDrawingCall) {
         {"stored page, colour still undecided", kLogical, 0x8005, 0, 0, 0},
         {"stored page, kept for a later replay", kLogical, 0x8007, 2, 0, 0},
         {"stored page, few colours counted", kLogical, 0x8005, 2, 1, 0},
-        {"stored page whose colour is known: the flush", kLogical, 0x8005, 2, 0, 0},
+        {"colour known but the page not in the store: the flush fails", kLogical, 0x8005, 2, 0, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
