@@ -12,15 +12,6 @@ namespace {
 
 constexpr LONG kHeaderSize = 8;
 
-void PutLe(BYTE* p, DWORD v, int n) {
-    for (int i = 0; i < n; ++i) p[i] = (BYTE)(v >> (8 * i));
-}
-
-DWORD GetLe(const BYTE* p, int n) {
-    DWORD v = 0;
-    for (int i = n - 1; i >= 0; --i) v = (v << 8) | p[i];
-    return v;
-}
 
 } // namespace
 
@@ -54,14 +45,14 @@ int cmdBlock_write(jobDataCmdBlockState* state, tempFile* file, SHORT id, WORD l
         state->firstBlock = at;
     } else {
         BYTE distance[4];
-        PutLe(distance, (DWORD)(at - state->lastBlock), 4);
+        cmdBlock_putLe(distance, (DWORD)(at - state->lastBlock), 4);
         if (tempFile_seekSet(file, (DWORD)state->lastBlock + 4) < 0 || tempFile_write(file, distance, 4) != 4)
             return -1;
     }
     BYTE header[kHeaderSize];
-    PutLe(header, (WORD)id, 2);
-    PutLe(header + 2, length, 2);
-    PutLe(header + 4, 0, 4);
+    cmdBlock_putLe(header, (WORD)id, 2);
+    cmdBlock_putLe(header + 2, length, 2);
+    cmdBlock_putLe(header + 4, 0, 4);
     if (tempFile_seekLast(file) < 0 || tempFile_write(file, header, kHeaderSize) != kHeaderSize) return -1;
     if (length && tempFile_write(file, parameters, length) != (int)length) return -1;
     state->lastBlock = at;
@@ -115,7 +106,7 @@ int cmdBlock_readHeader(jobDataCmdBlockState* state, tempFile* file, jobDataCmdB
     BYTE raw[kHeaderSize];
     if (tempFile_seekSet(file, (DWORD)state->readPos) < 0 || tempFile_read(file, raw, kHeaderSize) != kHeaderSize)
         return -1;
-    jobDataCmdBlockHeader h{(SHORT)GetLe(raw, 2), (WORD)GetLe(raw + 2, 2), (LONG)GetLe(raw + 4, 4)};
+    jobDataCmdBlockHeader h{(SHORT)cmdBlock_getLe(raw, 2), (WORD)cmdBlock_getLe(raw + 2, 2), (LONG)cmdBlock_getLe(raw + 4, 4)};
     LONG at = state->readPos, paramEnd = at + kHeaderSize + h.length;
     // The parameters must lie in the page, the next header after them and
     // within the page.

@@ -284,19 +284,18 @@ int _set_bookletParams(BOOKLETHALFPARAM* out, const JOBINFO* jobInfo, const LAYO
     const PAPERINFO& in = layout->inputPaper;
     const PAPERINFO& sheet = layout->outputPaper;
     BOOKLETHALFPARAM p{};
-    p.pageWidth = h(in.width);
-    p.pageHeight = v(in.length);
-    p.pageX0 = h(in.offsetX);
-    p.pageY0 = v(in.offsetY);
-    p.pageX1 = h(in.offsetX + in.printableWidth);
-    p.pageY1 = v(in.offsetY + in.printableLength);
+    // A paper's size and its printable area, portrait.
+    auto place = [&](const PAPERINFO& paper, FLOAT* w, FLOAT* ht, FLOAT* x0, FLOAT* y0, FLOAT* x1, FLOAT* y1) {
+        *w = h(paper.width);
+        *ht = v(paper.length);
+        *x0 = h(paper.offsetX);
+        *y0 = v(paper.offsetY);
+        *x1 = h(paper.offsetX + paper.printableWidth);
+        *y1 = v(paper.offsetY + paper.printableLength);
+    };
+    place(in, &p.pageWidth, &p.pageHeight, &p.pageX0, &p.pageY0, &p.pageX1, &p.pageY1);
     p.pageLandscape = layout->landscape;
-    p.sheetWidth = h(sheet.width);
-    p.sheetHeight = v(sheet.length);
-    p.sheetX0 = h(sheet.offsetX);
-    p.sheetY0 = v(sheet.offsetY);
-    p.sheetX1 = h(sheet.offsetX + sheet.printableWidth);
-    p.sheetY1 = v(sheet.offsetY + sheet.printableLength);
+    place(sheet, &p.sheetWidth, &p.sheetHeight, &p.sheetX0, &p.sheetY0, &p.sheetX1, &p.sheetY1);
     p.nupLandscape = layout->nupLandscape;
     p.marginLeft = h(in.leftMargin);
     p.marginRight = h(in.rightMargin);

@@ -202,3 +202,12 @@ int cmdBlock_readStream(jobDataCmdBlockState* state, tempFile* file, DWORD count
 int cmdBlock_readHeader(jobDataCmdBlockState* state, tempFile* file, jobDataCmdBlockHeader* header);
 int cmdBlock_readParam(jobDataCmdBlockState* state, tempFile* file, DWORD count, void* buffer);
 int cmdBlock_readFinish(jobDataCmdBlockState* state, tempFile* file);
+// The little-endian fields of command blocks: n bytes of v at p, and back.
+inline void cmdBlock_putLe(BYTE* p, DWORD v, int n) {
+    for (int i = 0; i < n; ++i) p[i] = (BYTE)(v >> (8 * i));
+}
+inline DWORD cmdBlock_getLe(const BYTE* p, int n) {
+    DWORD v = 0;
+    for (int i = n - 1; i >= 0; --i) v = (v << 8) | p[i];
+    return v;
+}

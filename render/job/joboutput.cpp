@@ -48,22 +48,13 @@ bool FormRegistration(const PDEV* pdev) { return pdev->jobInfo.formRegistration 
 // Whether the page's few-colour record is still counting.
 LONG FewColorEnabled(const PDEV* pdev) { return pdev->pageCtrl.fewColor.counting; }
 
-// Little-endian fields of the command blocks' parameters.
-void PutLe(BYTE* p, DWORD v, int n) {
-    for (int i = 0; i < n; ++i) p[i] = (BYTE)(v >> (8 * i));
-}
-DWORD GetLe(const BYTE* p, int n) {
-    DWORD v = 0;
-    for (int i = n - 1; i >= 0; --i) v = (v << 8) | p[i];
-    return v;
-}
 void PutFloat(BYTE* p, FLOAT f) {
     DWORD v;
     memcpy(&v, &f, 4);
-    PutLe(p, v, 4);
+    cmdBlock_putLe(p, v, 4);
 }
 FLOAT GetFloat(const BYTE* p) {
-    DWORD v = GetLe(p, 4);
+    DWORD v = cmdBlock_getLe(p, 4);
     FLOAT f;
     memcpy(&f, &v, 4);
     return f;
@@ -100,8 +91,8 @@ int StartPageParams(const PDEV* pdev, BYTE colour, WORD mediaSource, WORD mediaS
     PutFloat(p + 4, customSize ? customSize[0] : 0.0f);
     PutFloat(p + 8, customSize ? customSize[1] : 0.0f);
     memcpy(p + 12, (const BYTE*)&pdev->layoutInfo + kGeometryOffset, kGeometrySize);
-    PutLe(p + 44, (WORD)pdev->pageCtrl.pageTray, 2);
-    PutLe(p + 48, pdev->pageCtrl.pageKind, 4);
+    cmdBlock_putLe(p + 44, (WORD)pdev->pageCtrl.pageTray, 2);
+    cmdBlock_putLe(p + 48, pdev->pageCtrl.pageKind, 4);
     return 0;
 }
 
@@ -318,8 +309,8 @@ int _replace_cmdblock_startpage(PDEV* pdev, const jobDataCmdBlockHeader& h, bool
     if (!replace) return 0;
     WORD source = mediaSourceOverride != 0xFFFF ? mediaSourceOverride : p[1] == kNoSource ? 0xFFFF : p[1];
     memcpy((BYTE*)&pdev->layoutInfo + kGeometryOffset, p + 12, kGeometrySize);
-    pdev->pageCtrl.pageTray = (SHORT)GetLe(p + 44, 2);
-    pdev->pageCtrl.pageKind = GetLe(p + 48, 4);
+    pdev->pageCtrl.pageTray = (SHORT)cmdBlock_getLe(p + 44, 2);
+    pdev->pageCtrl.pageKind = cmdBlock_getLe(p + 48, 4);
     if (FormRegistration(pdev)) return 0;
     const FLOAT size[2] = {GetFloat(p + 4), GetFloat(p + 8)};
     return _spoolout_startpage(pdev, colour, source, p[2], size);
