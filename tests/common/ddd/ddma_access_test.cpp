@@ -244,7 +244,8 @@ TEST_F(DdmaTest, NamesAndValuesOfItems) {
         {values, 323, 25, "25"},      // the value's decimal text, whatever the item's name
         {values, 323, 0x10019, "25"}, // of its 16 bits
         {color, 8, 10, "DDD_ERR_NOT_FOUND"},
-        {color, 323, 25, "DDD_ERR_NOT_FOUND"}, // a model without the setting
+        {color, 323, 25, "25"},                // the sample's range items have names of their own
+        {color, 324, 25, "DDD_ERR_NOT_FOUND"}, // a model without the setting
     };
     for (const Case& c : cases) {
         Value v(c.value);

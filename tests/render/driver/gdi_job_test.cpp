@@ -79,19 +79,22 @@ TEST_F(GdiJobTest, TheDocumentEventsHandTheSettingsToTheRenderer) {
         const char16_t* model;
         std::function<void(PDEV*)> edit;
         std::vector<std::string> inHead;
+        int sides; // physical pages of the two-page document
     } cases[] = {
+        // The colour model collates copies in the driver: three copies of
+        // both pages, the copies command saying one.
         {"colour, copies and duplex", MRLTEST_COLOR_MODEL,
          [this](PDEV* p) {
              SetItem(p, DDM_COPIES, 3);
              SetItem(p, DDM_DUPLEX, 3);
          },
-         {"@PJL SET JOBATTR=\"@JOCO=3\"", "@PJL SET JOBATTR=\"@DUPX=SHORT\""}},
+         {"@PJL SET JOBATTR=\"@JOCO=1\"", "@PJL SET JOBATTR=\"@DUPX=SHORT\""}, 6},
         {"mono, 1200 dpi and toner save", MRLTEST_MONO_MODEL,
          [this](PDEV* p) {
              SetItem(p, DDM_QUALITY_AND_YRES, 0x04b004b0);
              SetItem(p, DDM_TONER_SAVE, 1);
          },
-         {"@RESO=1200", "@TNSV=ON"}},
+         {"@RESO=1200", "@TNSV=ON"}, 2},
     };
     const std::vector<int> expected = {DOCUMENTEVENT_CREATEDCPRE, DOCUMENTEVENT_CREATEDCPOST,
                                        DOCUMENTEVENT_STARTDOC,    DOCUMENTEVENT_STARTDOCPOST,
@@ -106,7 +109,7 @@ TEST_F(GdiJobTest, TheDocumentEventsHandTheSettingsToTheRenderer) {
         c.edit(model);
         Printed printed = Print(model, 2);
         EXPECT_EQ(printed.events, expected);
-        Job job = Read(printed, 2);
+        Job job = Read(printed, c.sides);
         for (const std::string& line : c.inHead) EXPECT_TRUE(Has(job.headTexts(), line)) << line;
     }
 }

@@ -335,6 +335,7 @@ TEST_F(JobTest, JobControlLinesOfBothModels) {
         const char16_t* user;
         std::function<void(PDEV*)> edit;
         std::vector<std::string> head; // after the universal exit
+        int sides = 2;                 // physical pages of the two-page document
     } cases[] = {
         {"colour, defaults", MRLTEST_COLOR_MODEL, u"tester", [](PDEV*) {},
          {"@PJL SET JOBATTR=\"@LUNA=tester\"", "@PJL SET JOBATTR=\"@JOCO=1\"",
@@ -349,10 +350,11 @@ TEST_F(JobTest, JobControlLinesOfBothModels) {
              SetItem(p, DDM_QUALITY_AND_YRES, 0x04b004b0);
              SetItem(p, DDM_TONER_SAVE, 1);
          },
-         {"@PJL SET JOBATTR=\"@LUNA=tester\"", "@PJL SET JOBATTR=\"@JOCO=3\"",
+         {"@PJL SET JOBATTR=\"@LUNA=tester\"", "@PJL SET JOBATTR=\"@JOCO=1\"",
           "@PJL SET JOBATTR=\"@JOAU=3,1,0:tester\"", "@PJL SET JOBATTR=\"@DUPX=LONG\"",
           "@PJL SET RENDERMODE=GRAYSCALE", "@PJL SET RESOLUTION=1200", "@PJL SET JOBATTR=\"@STPL=TOPLEFT\"",
-          "@PJL SET JOBATTR=\"@OTRY=MAIN\"", "@PJL SET JOBATTR=\"@TNSV=ON\""}},
+          "@PJL SET JOBATTR=\"@OTRY=MAIN\"", "@PJL SET JOBATTR=\"@TNSV=ON\""},
+         6}, // the driver collates the three copies: the copies command says one
         // A login name outside the characters of a login attribute goes out as
         // the unknown user; the library spells the owner its own way.
         {"colour, secure print with the document's name, a non-ASCII login", MRLTEST_COLOR_MODEL, u"J\u00fcrgen",
@@ -403,7 +405,7 @@ TEST_F(JobTest, JobControlLinesOfBothModels) {
                                  "@PJL COMMENT VQJOBINFO PAGEINFO=SIZE[210.0X297.0]:MODE[MONOCHROME]:INTRAY[0]"),
                       2);
         }
-        ExpectBlankPapers(bytes, 20, {{210, 297}, {210, 297}});
+        ExpectBlankPapers(bytes, 20, std::vector<std::pair<int, int>>((size_t)c.sides, {210, 297}));
     }
 }
 

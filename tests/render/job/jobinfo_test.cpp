@@ -801,7 +801,7 @@ protected:
         std::stringstream text;
         text << in.rdbuf();
         std::string source = text.str();
-        Replace(&source, "info 26 0x00440000", "info 26 0x00440010");
+        Replace(&source, "info 26 0x00470000", "info 26 0x00470010");
         Replace(&source, "companion \"MRLCMFPS.DDD\"", "companion \"MRLSRCS.DDD\"");
         Replace(&source, "output-tray 13 \"Finisher tray\"\n  size 34\n  duplex 1\n",
                 "output-tray 13 \"Finisher tray\"\n  size 34\n  duplex 0\n");
