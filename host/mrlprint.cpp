@@ -5,6 +5,7 @@
 // printer, a document and its pages, through the stand-in's GDI, which runs
 // the driver's document events and rendering library.
 #include "cddd_handle.h"
+#include "cdm_check.h"
 #include "cdm_defaults.h"
 #include "cdm_values.h"
 #include "driver_settings.h"
@@ -66,6 +67,10 @@ void Usage(FILE* out) {
             "usage: mrlprint [--root DIR] install\n"
             "       mrlprint [--root DIR] print [-p PRINTER] [-o FILE] [-n PAGES] [--devmode FILE]\n"
             "                [--nup N] [--duplex 1|2|3] [--paper ID] [--tray ID] [--orientation 1|2]\n"
+            "                [--poster 2|3|4 [--crop-marks]] [--booklet 0|1|2 [--booklet-sheets N]\n"
+            "                [--binding left|right]] [--copies N] [--collate | --no-collate] [--reverse]\n"
+            "                [--color auto|mono|colour] [--cover-tray ID | --blank-cover ID]\n"
+            "                [--back-cover ID]\n"
             "\n"
             "  install     set up the machine root with the sample printers \"MRL Sample\n"
             "              Color MFP\" and \"MRL Sample Mono\": the driver files from this\n"
@@ -80,7 +85,18 @@ void Usage(FILE* out) {
             "              DEVMODE is the printer's, or the 1,572 bytes of a saved one,\n"
             "              with pages per sheet, two-sided printing (1 one-sided, 2 long\n"
             "              edge, 3 short edge), paper id, input bin and orientation laid\n"
-            "              over it\n"
+            "              over it, and the page modes the model offers:\n"
+            "  --poster N  each page enlarged over N x N sheets; --crop-marks draws\n"
+            "              the marks to cut them along\n"
+            "  --booklet K a booklet: K 0 one booklet, 1 sub-booklets of 15 sheets,\n"
+            "              2 sub-booklets of --booklet-sheets N sheets (at most the\n"
+            "              printer's limit); --binding left or right\n"
+            "  --copies N  N copies, --collate or --no-collate (else as the printer's\n"
+            "              settings say); --reverse prints the last page first\n"
+            "  --color M   automatic colour (auto), black and white (mono) or colour\n"
+            "  --cover-tray ID  the first sheet from tray ID; --blank-cover ID a blank\n"
+            "              cover sheet from tray ID; --back-cover ID a blank back\n"
+            "              cover from tray ID (tray ids as --tray)\n"
             "  --root DIR  the machine root (default: $MRL_ROOT, else\n"
             "              $XDG_DATA_HOME/mrl-root, else ~/.local/share/mrl-root)\n"
             "  --help      this text\n");
@@ -264,7 +280,32 @@ struct PrintOptions {
     int paper = 0;                 // --paper: paper id (DDM 8)
     int tray = 0;                  // --tray: input bin (DDM 265)
     int orientation = 0;           // --orientation: 1 portrait, 2 landscape (DDM 7)
+    // The page modes; 0 (or -1 where 0 is a value) when not given.
+    int poster = 0;                // --poster: sheets across and down, 2-4 (DDM 321 1, DDM 296)
+    int cropMarks = 0;             // --crop-marks (DDM 1285)
+    int booklet = -1;              // --booklet: booklet kind 0-2 (DDM 321 2, DDM 446)
+    int bookletSheets = 0;         // --booklet-sheets: sheets per sub-booklet (DDM 323)
+    int binding = 0;               // --binding: 1 left, 2 right (DDM 322 0, 1)
+    int copies = 0;                // --copies (DDM 12)
+    int collate = -1;              // --collate 1, --no-collate 0 (DDM 18)
+    int reverse = 0;               // --reverse (DDM 1312)
+    int color = -1;                // --color: 0 automatic, 1 black and white, 2 colour (DDM 270)
+    const char* colorWord = "";    // its argument
+    int coverMode = 0;             // --cover-tray 1, --blank-cover 2 (DDM 332)
+    int coverTray = 0;             // their tray (DDM 333)
+    int backCoverTray = 0;         // --back-cover: its tray (DDM 405, DDM 408)
 };
+
+// Combinations of page modes that the model cannot print; NULL when the
+// options fit together.
+const char* OptionConflict(const PrintOptions& o) {
+    if (o.poster && o.booklet >= 0) return "--poster and --booklet exclude each other";
+    if ((o.poster || o.booklet >= 0) && o.nup > 1) return "--poster and --booklet print one page per sheet (--nup 1)";
+    if (o.cropMarks && !o.poster) return "--crop-marks is an option of --poster";
+    if (o.bookletSheets && o.booklet != 2) return "--booklet-sheets is an option of --booklet 2";
+    if (o.binding && o.booklet < 0) return "--binding is an option of --booklet";
+    return nullptr;
+}
 
 // The printer's DEVMODE as an application gets it: a saved one when asked
 // for, else the spooler's default for the printer when it keeps one, else
@@ -311,6 +352,91 @@ bool ApplyOptions(const PrintOptions& o, TRVDEVMODE* dm) {
     // The paper by its id alone: no form name or dimensions.
     if (o.paper && !cdm_ChangeFields(dm, DM_PAPERSIZE, DM_FORMNAME | DM_PAPERLENGTH | DM_PAPERWIDTH)) return false;
     return !o.orientation || cdm_ChangeFields(dm, DM_ORIENTATION, 0);
+}
+
+// One setting of a page mode and the option that asked for it.
+struct ModeSetting {
+    WORD id;
+    LONG value;
+    const char* what;  // the option
+    std::string shown; // its argument as given, empty for a switch
+};
+
+// The page modes' settings the options ask for, in the order they are set.
+std::vector<ModeSetting> ModeSettings(const PrintOptions& o) {
+    static constexpr LONG kLayoutPoster = 1, kLayoutBooklet = 2;
+    std::vector<ModeSetting> out;
+    if (o.poster) {
+        out.push_back({DDM_LAYOUT_KIND, kLayoutPoster, "--poster", std::to_string(o.poster)});
+        out.push_back({DDM_POSTER_GRID, (LONG)(o.poster << 8 | o.poster), "--poster", std::to_string(o.poster)});
+    }
+    if (o.cropMarks) out.push_back({DDM_POSTER_CROPMARKS, 1, "--crop-marks", ""});
+    if (o.booklet >= 0) {
+        out.push_back({DDM_LAYOUT_KIND, kLayoutBooklet, "--booklet", std::to_string(o.booklet)});
+        out.push_back({DDM_BOOKLET_KIND, o.booklet, "--booklet", std::to_string(o.booklet)});
+    }
+    if (o.bookletSheets)
+        out.push_back({DDM_SUBBOOKLET_SHEETS, o.bookletSheets, "--booklet-sheets", std::to_string(o.bookletSheets)});
+    if (o.binding) out.push_back({DDM_BOOKLET_BINDING, o.binding - 1, "--binding", o.binding == 1 ? "left" : "right"});
+    if (o.copies) out.push_back({DDM_COPIES, o.copies, "--copies", std::to_string(o.copies)});
+    if (o.collate >= 0) out.push_back({DDM_COLLATE, o.collate, o.collate ? "--collate" : "--no-collate", ""});
+    if (o.reverse) out.push_back({DDM_REVERSE_ORDER, 1, "--reverse", ""});
+    if (o.color >= 0) out.push_back({DDM_COLORMODE, o.color, "--color", o.colorWord});
+    if (o.coverMode) {
+        const char* what = o.coverMode == 1 ? "--cover-tray" : "--blank-cover";
+        out.push_back({DDM_COVER_MODE, o.coverMode, what, std::to_string(o.coverTray)});
+        out.push_back({DDM_COVER_TRAY, o.coverTray, what, std::to_string(o.coverTray)});
+    }
+    if (o.backCoverTray) {
+        out.push_back({DDM_INSERT2, 1, "--back-cover", std::to_string(o.backCoverTray)}); // the back cover
+        out.push_back({DDM_INSERT2_TRAY, o.backCoverTray, "--back-cover", std::to_string(o.backCoverTray)});
+    }
+    return out;
+}
+
+// Lays the page modes over the DEVMODE. Each value must be one the model
+// offers for its setting (the check of the driver's settings code); the
+// sheets per sub-booklet must also stay within the printer's limit, which
+// lies in its printer data.
+bool ApplyModeOptions(const PrintOptions& o, HANDLE printer, TRVDEVMODE* dm) {
+    std::vector<ModeSetting> settings = ModeSettings(o);
+    if (settings.empty()) return true;
+    CdddHandle* cddd = cddd_Open(printer);
+    PrinterData* pd = (PrinterData*)GlobalAlloc(GPTR, sizeof(PrinterData));
+    bool ok = cddd && pd && pd_GetPrinterData(printer, pd, cddd);
+    // A saved DEVMODE may hold pages per sheet that no option named.
+    LONG nup = 1;
+    if (ok && (o.poster || o.booklet >= 0) && cdm_GetNumber(DDM_PAGES_PER_SHEET, dm, pd, &nup) && nup != 1) {
+        fprintf(stderr, "mrlprint: the DEVMODE prints %ld pages per sheet; --poster and --booklet print one\n",
+                (long)nup);
+        SetLastError(ERROR_INVALID_PARAMETER);
+        ok = false;
+    }
+    for (const ModeSetting& m : settings) {
+        if (!ok) break;
+        CdmCheckRequest check = {cddd, m.id, dm, pd, CDM_OP_CHECK};
+        LONG limit = 0;
+        bool offered = cdm_SetNumber(m.id, dm, pd, m.value) && cdmCheckData(&check);
+        if (offered && m.id == DDM_SUBBOOKLET_SHEETS)
+            offered = cdm_GetNumber(DDM_SUBBOOKLET_LIMIT, dm, pd, &limit) && m.value <= limit;
+        if (!offered) {
+            const char* gap = m.shown.empty() ? "" : " ";
+            if (limit > 0)
+                fprintf(stderr, "mrlprint: %s%s%s is above this printer's %ld sheets per sub-booklet\n", m.what,
+                        gap, m.shown.c_str(), (long)limit);
+            else
+                fprintf(stderr, "mrlprint: %s%s%s is not a value of this model\n", m.what, gap, m.shown.c_str());
+            SetLastError(ERROR_INVALID_PARAMETER);
+            ok = false;
+        }
+    }
+    // The copies and collation are public fields, which the driver takes
+    // from an application's DEVMODE only where dmFields names them.
+    if (ok && o.copies) ok = cdm_ChangeFields(dm, DM_COPIES, 0) == 1;
+    if (ok && o.collate >= 0) ok = cdm_ChangeFields(dm, DM_COLLATE, 0) == 1;
+    if (pd) GlobalFree(pd);
+    if (cddd) cddd_Close(cddd);
+    return ok;
 }
 
 // The steps of printing a document as an application, each with the exit
@@ -398,7 +524,8 @@ int Print(const char16_t* printerName, const PrintOptions& options) {
         status = Fail("allocating the DEVMODE", ERROR_NOT_ENOUGH_MEMORY);
     } else if (!settings.Start()) {
         status = Fail("starting the driver's settings library", GetLastError());
-    } else if (!PrinterDevmode(printer, printerName, options, dm) || !ApplyOptions(options, dm)) {
+    } else if (!PrinterDevmode(printer, printerName, options, dm) || !ApplyOptions(options, dm) ||
+               !ApplyModeOptions(options, printer, dm)) {
         status = Fail("making the printer's DEVMODE", GetLastError());
     }
     ClosePrinter(printer);
@@ -412,6 +539,35 @@ int Print(const char16_t* printerName, const PrintOptions& options) {
             printf("mrlprint: printed \"%s\" to %s\n", U8(kDocName).c_str(), host);
     }
     return status;
+}
+
+// The page modes' options that take a number: the values they take and the
+// field they fill. An option that fills a field another one fills too
+// (--cover-tray and --blank-cover) sets `also` to tell which.
+struct NumberOption {
+    const char* name;
+    int PrintOptions::*slot;
+    int unset; // the field's value while no option filled it
+    long lowest, highest;
+    const char* values; // for the message of a value outside them
+    int PrintOptions::*also;
+    int alsoValue;
+};
+const NumberOption kNumberOptions[] = {
+    {"--poster", &PrintOptions::poster, 0, 2, 4, "2, 3 or 4", nullptr, 0},
+    {"--booklet", &PrintOptions::booklet, -1, 0, 2, "0, 1 or 2", nullptr, 0},
+    // The item holds a byte.
+    {"--booklet-sheets", &PrintOptions::bookletSheets, 0, 1, 255, "a number of sheets from 1 to 255", nullptr, 0},
+    {"--copies", &PrintOptions::copies, 0, 1, 9999, "a number of copies from 1", nullptr, 0},
+    {"--cover-tray", &PrintOptions::coverTray, 0, 1, 0xFFFF, "a tray id", &PrintOptions::coverMode, 1},
+    {"--blank-cover", &PrintOptions::coverTray, 0, 1, 0xFFFF, "a tray id", &PrintOptions::coverMode, 2},
+    {"--back-cover", &PrintOptions::backCoverTray, 0, 1, 0xFFFF, "a tray id", nullptr, 0},
+};
+
+const NumberOption* FindNumberOption(const std::string& name) {
+    for (const NumberOption& n : kNumberOptions)
+        if (name == n.name) return &n;
+    return nullptr;
 }
 
 } // namespace
@@ -453,6 +609,53 @@ int main(int argc, char** argv) {
             *slot = (int)v;
             ++i;
             printOptions = true;
+        } else if (const NumberOption* n = FindNumberOption(a); n && i + 1 < argc) {
+            char* end = nullptr;
+            long v = strtol(argv[i + 1], &end, 10);
+            if (!*argv[i + 1] || *end || v < n->lowest || v > n->highest) {
+                fprintf(stderr, "mrlprint: %s takes %s, not \"%s\"\n", argv[i], n->values, argv[i + 1]);
+                return 2;
+            }
+            if (options.*n->slot != n->unset) {
+                if (n->also)
+                    fprintf(stderr, "mrlprint: one cover: --cover-tray or --blank-cover, once\n");
+                else
+                    fprintf(stderr, "mrlprint: %s is given twice\n", argv[i]);
+                return 2;
+            }
+            options.*n->slot = (int)v;
+            if (n->also) options.*n->also = n->alsoValue;
+            ++i;
+            printOptions = true;
+        } else if (a == "--color" && i + 1 < argc) {
+            std::string m = argv[++i];
+            options.color = m == "auto" ? 0 : m == "mono" ? 1 : m == "colour" || m == "color" ? 2 : -1;
+            if (options.color < 0) {
+                fprintf(stderr, "mrlprint: --color takes auto, mono or colour, not \"%s\"\n", m.c_str());
+                return 2;
+            }
+            options.colorWord = argv[i];
+            printOptions = true;
+        } else if (a == "--binding" && i + 1 < argc) {
+            std::string b = argv[++i];
+            options.binding = b == "left" ? 1 : b == "right" ? 2 : 0;
+            if (!options.binding) {
+                fprintf(stderr, "mrlprint: --binding takes left or right, not \"%s\"\n", b.c_str());
+                return 2;
+            }
+            printOptions = true;
+        } else if (a == "--crop-marks" || a == "--collate" || a == "--no-collate" || a == "--reverse") {
+            if (a == "--crop-marks") options.cropMarks = 1;
+            if (a == "--reverse") options.reverse = 1;
+            if (a == "--collate" || a == "--no-collate") {
+                int collate = a == "--collate" ? 1 : 0;
+                if (options.collate >= 0 && options.collate != collate) {
+                    fprintf(stderr, "mrlprint: --collate and --no-collate exclude each other\n");
+                    return 2;
+                }
+                options.collate = collate;
+            }
+            printOptions = true;
         } else if ((a == "-p" || a == "--printer") && i + 1 < argc) {
             printer = argv[++i];
         } else if (!command && (a == "install" || a == "print")) {
@@ -469,6 +672,10 @@ int main(int argc, char** argv) {
     }
     if ((printOptions || printer) && strcmp(command, "print") != 0) {
         fprintf(stderr, "mrlprint: -o, -p and the page options are options of print\n");
+        return 2;
+    }
+    if (const char* conflict = OptionConflict(options)) {
+        fprintf(stderr, "mrlprint: %s\n", conflict);
         return 2;
     }
     if (!plat_SetRoot(root)) {

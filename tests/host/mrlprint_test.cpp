@@ -208,6 +208,22 @@ TEST_F(MrlprintTest, FailuresAreReportedWithTheirExitCodes) {
         {" print --nup 0", 2, "--nup takes a number"},
         {" print -p \"No Such Printer\"", 1, "not installed"},
         {" --help", 0, "usage"},
+        // The page modes' values and combinations.
+        {" print --poster 5", 2, "--poster takes 2, 3 or 4"},
+        {" print --booklet 3", 2, "--booklet takes 0, 1 or 2"},
+        {" print --booklet 2 --booklet-sheets 0", 2, "--booklet-sheets takes a number of sheets"},
+        {" print --copies 0", 2, "--copies takes a number of copies"},
+        {" print --color red", 2, "--color takes auto, mono or colour"},
+        {" print --booklet 0 --binding top", 2, "--binding takes left or right"},
+        {" print --poster 2 --booklet 0", 2, "--poster and --booklet exclude each other"},
+        {" print --booklet 1 --nup 2", 2, "print one page per sheet"},
+        {" print --crop-marks", 2, "--crop-marks is an option of --poster"},
+        {" print --booklet 1 --booklet-sheets 4", 2, "--booklet-sheets is an option of --booklet 2"},
+        {" print --binding left", 2, "--binding is an option of --booklet"},
+        {" print --cover-tray 4 --blank-cover 4", 2, "one cover"},
+        {" print --poster 2 --poster 3", 2, "--poster is given twice"},
+        {" print --collate --no-collate", 2, "--collate and --no-collate exclude each other"},
+        {" install --reverse", 2, "are options of print"},
     };
     for (auto& c : cases) {
         Outcome r = Mrlprint(Root() + c.args);
@@ -217,6 +233,37 @@ TEST_F(MrlprintTest, FailuresAreReportedWithTheirExitCodes) {
 }
 
 } // namespace
+
+// A page mode the model does not offer is refused before anything prints:
+// a value that is not among the model's choices, and sheets per sub-booklet
+// above the printer's limit.
+TEST_F(MrlprintTest, APageModeTheModelDoesNotOfferIsRefused) {
+    ASSERT_EQ(Mrlprint(Root() + " install").status, 0);
+    struct Case {
+        const char* printer;
+        const char* options;
+        const char* says;
+    } cases[] = {
+        {"MRL Sample Mono", "--color auto", "--color auto is not a value of this model"},
+        {"MRL Sample Mono", "--color colour", "--color colour is not a value of this model"},
+        {"MRL Sample Mono", "--booklet 2 --booklet-sheets 11", "above this printer's 10 sheets per sub-booklet"},
+        {"MRL Sample Mono", "--back-cover 265", "--back-cover 265 is not a value of this model"},
+        {"MRL Sample Color MFP", "--booklet 2 --booklet-sheets 16", "above this printer's 15 sheets per sub-booklet"},
+        {"MRL Sample Color MFP", "--cover-tray 7", "--cover-tray 7 is not a value of this model"},
+        {"MRL Sample Color MFP", "--copies 1000", "--copies 1000 is not a value of this model"},
+    };
+    for (const Case& c : cases) {
+        fs::path out = root_ / "refused.prn";
+        Outcome r = Mrlprint(Root() + " print -p \"" + c.printer + "\" " + c.options + " -o " + out.string());
+        EXPECT_EQ(r.status, 1) << c.options << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << c.options << "\n" << r.output;
+        EXPECT_FALSE(fs::exists(out)) << c.options;
+    }
+    // At the limit the job prints.
+    Outcome r = Mrlprint(Root() + " print -p \"MRL Sample Mono\" --booklet 2 --booklet-sheets 10 -o " +
+                         (root_ / "ten.prn").string());
+    EXPECT_EQ(r.status, 0) << r.output;
+}
 
 // The sample page: lines, shapes, fills, a clip and raster operations, on
 // both models. The stream holds each kind of drawing, and the interpreter
