@@ -534,3 +534,76 @@ TEST_F(MrlprintTest, TheImageAndMixedPagesShowTheirImages) {
         }
     }
 }
+
+// Documents in the page modes that store pages, on both models: the
+// physical pages each mode makes of the document, the copies command where
+// the copies are counted, and a job the independent interpreter draws with
+// that many pages. The colour model lets the driver collate copies (it has
+// no hard disk installed); the mono model leaves them to the device.
+TEST_F(MrlprintTest, PrintsEveryStoredPageMode) {
+    ASSERT_EQ(Mrlprint(Root() + " install").status, 0);
+    const char* colour = "MRL Sample Color MFP";
+    const char* mono = "MRL Sample Mono";
+    struct Case {
+        const char* printer;
+        int pages;
+        const char* options;
+        size_t sides;
+        const char* headLine; // a job-control line the head holds, or NULL
+        int imagePageAt;      // the first physical page showing the image page (the third), -1 unchecked
+    } cases[] = {
+        {colour, 1, "--poster 2", 4, nullptr, -1},
+        {colour, 1, "--poster 3 --crop-marks", 9, nullptr, -1},
+        {colour, 2, "--poster 2 --reverse", 8, nullptr, -1},
+        // Seven pages on four sides of two sheets, a blank half among them.
+        {colour, 7, "--booklet 0", 4, nullptr, -1},
+        {colour, 7, "--booklet 1 --binding right", 4, nullptr, -1},
+        // Sub-booklets of one sheet: pages 1-4 and 5-7.
+        {colour, 7, "--booklet 2 --booklet-sheets 1", 4, nullptr, -1},
+        {colour, 3, "--reverse", 3, nullptr, 0},
+        {colour, 3, "--copies 3 --collate", 9, "@PJL SET JOBATTR=\"@JOCO=1\"", 2},
+        {colour, 3, "--copies 3 --no-collate", 3, "@PJL SET JOBATTR=\"@JOCO=3\"", 2},
+        {colour, 3, "--copies 2 --collate --reverse", 6, "@PJL SET JOBATTR=\"@JOCO=1\"", 0},
+        {colour, 4, "--color auto", 4, "@PJL SET RENDERMODE=COLOR", -1},
+        {colour, 4, "--color mono", 4, "@PJL SET RENDERMODE=GRAYSCALE", -1},
+        {colour, 2, "--cover-tray 4", 2, nullptr, -1},
+        // A blank cover sheet before the pages, a blank back cover after them.
+        {colour, 2, "--blank-cover 4 --back-cover 1", 4, nullptr, -1},
+        {colour, 3, "--reverse --back-cover 4", 4, nullptr, 1},
+        {mono, 1, "--poster 2", 4, nullptr, -1},
+        {mono, 1, "--poster 4", 16, nullptr, -1},
+        {mono, 7, "--booklet 0 --binding left", 4, nullptr, -1},
+        {mono, 3, "--reverse", 3, nullptr, 0},
+        {mono, 3, "--copies 3 --collate", 3, "@JOCO=3", 2},
+        {mono, 2, "--blank-cover 4 --back-cover 4", 4, nullptr, -1},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.printer) + " -n " + std::to_string(c.pages) + " " + c.options);
+        fs::path out = root_ / ("mode-" + std::to_string(n++) + ".prn");
+        Outcome r = Mrlprint(Root() + " print -n " + std::to_string(c.pages) + " -p \"" + c.printer + "\" " +
+                             c.options + " -o " + out.string());
+        ASSERT_EQ(r.status, 0) << r.output;
+        std::string bytes = Contents(out);
+        mrltest::pjl::Job job = mrltest::pjl::SplitJob(bytes);
+        ASSERT_TRUE(job.ok) << job.error;
+        EXPECT_EQ(job.xl.count("BeginSession"), 1u);
+        EXPECT_EQ(job.xl.count("BeginPage"), c.sides);
+        EXPECT_EQ(job.xl.count("EndPage"), c.sides);
+        if (c.imagePageAt >= 0) {
+            // The image page is the one with the images at every depth.
+            int at = -1;
+            for (int page = 0; page < (int)c.sides && at < 0; ++page)
+                if (CountOps(PageOps(job.xl, page), "BeginImage") >= 17) at = page;
+            EXPECT_EQ(at, c.imagePageAt) << "the order of the pages";
+        }
+        if (c.headLine) {
+            std::vector<std::string> head = job.headTexts();
+            EXPECT_NE(std::find(head.begin(), head.end(), c.headLine), head.end()) << c.headLine;
+        }
+        if (mrltest::pxl::CheckerPath().empty()) continue;
+        mrltest::pxl::Result drawn = mrltest::pxl::Check(bytes);
+        EXPECT_TRUE(drawn.ok) << drawn.output;
+        EXPECT_EQ(drawn.pages, (int)c.sides) << drawn.output;
+    }
+}
