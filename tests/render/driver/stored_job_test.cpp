@@ -232,7 +232,8 @@ TEST_F(StoredJobTest, BookletsComeOutInSheetOrder) {
 }
 
 // The whole job stored: reverse order, the blank back a duplex job leaves,
-// the back cover leading in reverse order and the blank cover closing it.
+// the back cover leading in reverse order and the blank cover closing it,
+// copies collated by the driver (the colour model lets it).
 TEST_F(StoredJobTest, StoredJobsInReverseOrderWithCovers) {
     struct Case {
         const char* what;
@@ -244,6 +245,12 @@ TEST_F(StoredJobTest, StoredJobsInReverseOrderWithCovers) {
         {"three pages duplex: the odd back first", {{DDM_DUPLEX, 2}}, 3, {{}, {2}, {1}, {0}}},
         {"back cover", {{DDM_INSERT2, 1}, {DDM_INSERT2_TRAY, 4}}, 2, {{}, {1}, {0}}},
         {"blank cover sheet", {{DDM_COVER_MODE, 2}, {DDM_COVER_TRAY, 4}}, 2, {{1}, {0}, {}}},
+        {"three collated copies of three duplex pages: each copy starts on a front",
+         {{DDM_REVERSE_ORDER, 0}, {DDM_DUPLEX, 2}, {DDM_COPIES, 3}, {DDM_COLLATE, 1}},
+         3,
+         {{0}, {1}, {2}, {}, {0}, {1}, {2}, {}, {0}, {1}, {2}, {}}},
+        {"three collated copies in reverse order", {{DDM_COPIES, 3}, {DDM_COLLATE, 1}}, 2,
+         {{1}, {0}, {1}, {0}, {1}, {0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
