@@ -410,9 +410,13 @@ int _output_BlankCover(PDEV* pdev) {
     return result;
 }
 
-int _output_BackCover(PDEV* pdev) {
+int _output_BackCover(PDEV* pdev, BOOL withBack) {
+    WORD tray = (WORD)pdev->jobInfo.backCoverTray;
     int result = jobCtrl_initCGS(pdev, FALSE);
-    result |= _output_WhitePage(pdev, (WORD)pdev->jobInfo.backCoverTray);
+    result |= _output_WhitePage(pdev, tray);
+    // Its back is filled from the same tray: the cover tray may be unset.
+    if (withBack && Duplex(pdev) && queryDup_isEnableDuplex(pdev, &pdev->layoutInfo.outputPaper, tray) == 1)
+        result |= _output_WhitePage(pdev, tray);
     return result;
 }
 
@@ -583,7 +587,7 @@ int jobCtrl_EndDoc(PDEV* pdev) {
         }
         result |= _pageStoring_dispose(pdev);
     } else if (pdev->pageCtrl.logicalPages > 0) {
-        if (ji.backCover) result |= _output_BackCover(pdev);
+        if (ji.backCover) result |= _output_BackCover(pdev, FALSE);
         result |= _sendJobFooter(pdev);
     }
     if (jobOutput_close(pdev, result == 0) != 0) result = -1;

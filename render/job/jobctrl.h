@@ -68,9 +68,11 @@ int _isNeed_InsertWhitePage(PDEV* pdev, int type);
 int _sendJobHeader(PDEV* pdev, int destination);
 int _sendJobFooter(PDEV* pdev);
 // A blank cover sheet from the cover tray (its back too when that tray
-// prints both sides); a blank back cover from the back-cover tray.
+// prints both sides); a blank back cover from the back-cover tray, with
+// `withBack` its back too when the job is duplex and that tray prints both
+// sides.
 int _output_BlankCover(PDEV* pdev);
-int _output_BackCover(PDEV* pdev);
+int _output_BackCover(PDEV* pdev, BOOL withBack);
 
 // ---------------------------------------------------------------- stored page modes (jobctrl_store.cpp)
 // Pages that cannot go out as they are drawn are stored in the page store

@@ -380,10 +380,7 @@ int _storeAllPage_finish(PDEV* pdev) {
             result |= _output_WhitePage(pdev, pdev->layoutInfo.currentTray);
         // In reverse order the back cover leads and the blank cover closes.
         if (ji.reverseOrder) {
-            if (ji.backCover) {
-                result |= _output_BackCover(pdev);
-                if (_isNeed_InsertWhitePage(pdev, 2)) result |= _output_WhitePage(pdev, (WORD)ji.coverTray);
-            }
+            if (ji.backCover) result |= _output_BackCover(pdev, TRUE);
         } else if (ji.coverMode == 2) {
             result |= _output_BlankCover(pdev);
         }
@@ -391,7 +388,7 @@ int _storeAllPage_finish(PDEV* pdev) {
         if (ji.reverseOrder) {
             if (ji.coverMode == 2) result |= _output_BlankCover(pdev);
         } else if (ji.backCover) {
-            result |= _output_BackCover(pdev);
+            result |= _output_BackCover(pdev, FALSE);
         }
     }
     Printer_SetCGSControl(pdev->printerObject, previous);

@@ -226,7 +226,6 @@ TEST_F(StoredJobTest, BookletsComeOutInSheetOrder) {
             SetItem(model, DDM_REVERSE_ORDER, c.reverse);
             std::vector<Side> sides = Sides(Print(model, c.pages));
             EXPECT_EQ(PagesOf(sides), c.expected);
-            if (getenv("MRL_DEBUG_SIDES")) { for (auto& sd : sides) { fprintf(stderr, "[%s src=%d o=%zu:", sd.colour.c_str(), sd.source, sd.origin.size()); for (int q : sd.pages) fprintf(stderr, " %d", q); fprintf(stderr, "] "); } fprintf(stderr, "\n"); }
         }
     }
 }
@@ -331,29 +330,32 @@ TEST_F(StoredJobTest, TheBookletCoverComesFromTheCoverTray) {
     for (size_t i = 1; i < sides.size(); ++i) EXPECT_NE(sides[i].source, sides[0].source) << "side " << i;
 }
 
-// Sub-booklets of a stored job (reverse order) starting with a single-sided
-// cover: the cover's sub-booklet is two pages short, and every page is
-// printed once, also for jobs of one or two pages.
+// Sub-booklets starting with a single-sided cover, of a stored job (reverse
+// order) or each printed once complete: the cover's sub-booklet is two pages
+// short, and every page is printed once, also for jobs of one or two pages.
 TEST_F(StoredJobTest, StoredSubBookletsWithACoverPrintEveryPage) {
     for (int pages : {1, 2, 3, 7, 10}) {
         for (int sheets : {1, 2}) {
-            SCOPED_TRACE(std::to_string(pages) + " pages, sub-booklets of " + std::to_string(sheets));
-            PDEV* model = Model(MRLTEST_COLOR_MODEL);
-            ASSERT_NE(model, nullptr);
-            SetItem(model, DDM_LAYOUT_KIND, 2);
-            SetItem(model, DDM_BOOKLET_KIND, 2);
-            SetItem(model, DDM_SUBBOOKLET_SHEETS, sheets);
-            SetItem(model, DDM_REVERSE_ORDER, 1);
-            SetItem(model, DDM_INPUTBIN, 1);
-            SetItem(model, DDM_COVER_MODE, 1);
-            SetItem(model, DDM_COVER_TRAY, 4);
-            std::vector<Side> sides = Sides(Print(model, pages));
-            std::vector<int> seen;
-            for (const Side& side : sides) seen.insert(seen.end(), side.pages.begin(), side.pages.end());
-            std::sort(seen.begin(), seen.end());
-            std::vector<int> all(pages);
-            for (int p = 0; p < pages; ++p) all[p] = p;
-            EXPECT_EQ(seen, all);
+            for (DWORD reverse : {1u, 0u}) {
+                SCOPED_TRACE(std::to_string(pages) + " pages, sub-booklets of " + std::to_string(sheets) +
+                             (reverse ? ", reverse order" : ", in order"));
+                PDEV* model = Model(MRLTEST_COLOR_MODEL);
+                ASSERT_NE(model, nullptr);
+                SetItem(model, DDM_LAYOUT_KIND, 2);
+                SetItem(model, DDM_BOOKLET_KIND, 2);
+                SetItem(model, DDM_SUBBOOKLET_SHEETS, sheets);
+                SetItem(model, DDM_REVERSE_ORDER, reverse);
+                SetItem(model, DDM_INPUTBIN, 1);
+                SetItem(model, DDM_COVER_MODE, 1);
+                SetItem(model, DDM_COVER_TRAY, 4);
+                std::vector<Side> sides = Sides(Print(model, pages));
+                std::vector<int> seen;
+                for (const Side& side : sides) seen.insert(seen.end(), side.pages.begin(), side.pages.end());
+                std::sort(seen.begin(), seen.end());
+                std::vector<int> all(pages);
+                for (int p = 0; p < pages; ++p) all[p] = p;
+                EXPECT_EQ(seen, all);
+            }
         }
     }
 }
@@ -522,4 +524,67 @@ TEST_F(DamagedStoreTest, AFullDiskWhileStoringAbortsTheJob) {
     std::string bytes = EndSpoolerDoc();
     mrltest::pjl::Job read = mrltest::pjl::SplitJob(bytes);
     EXPECT_EQ(read.xl.count("BeginPage"), 0u) << "nothing of the job is printed";
+}
+
+namespace {
+
+// Stored jobs driven through the driver's entry points.
+class StoredJobEntryTest : public drivertest::DriverTest {};
+
+} // namespace
+
+// Copies the driver makes of a stored job (reverse order) and its covers.
+// The test models collate copies on the device, so the copies are asked for
+// once the first page is stored (the job settings are read again at the
+// first page). Each copy is the whole job with its covers; a duplex copy of
+// an odd page count ends with its blank back, so that the next copy starts
+// on a front side; the back cover leading a duplex job has its back filled
+// from its own tray when that tray prints both sides.
+TEST_F(StoredJobEntryTest, CopiesAndCoversOfAStoredJob) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<WORD, DWORD>> items;
+        int pages, copies;
+        size_t sides; // BeginPage operators of the whole job
+    } cases[] = {
+        {"three copies of two pages", {}, 2, 3, 6},
+        {"three copies of three pages duplex", {{DDM_DUPLEX, 2}}, 3, 3, 12},
+        {"two copies of four pages duplex", {{DDM_DUPLEX, 2}}, 4, 2, 8},
+        {"two copies with a back cover", {{DDM_INSERT2, 1}, {DDM_INSERT2_TRAY, 4}}, 2, 2, 6},
+        {"two copies with a blank cover sheet", {{DDM_COVER_MODE, 2}, {DDM_COVER_TRAY, 4}}, 2, 2, 6},
+        {"duplex, back cover from a one-sided tray", {{DDM_DUPLEX, 2}, {DDM_INSERT2, 1}, {DDM_INSERT2_TRAY, 4}}, 2, 1,
+         3},
+        {"duplex, back cover from a two-sided tray", {{DDM_DUPLEX, 2}, {DDM_INSERT2, 1}, {DDM_INSERT2_TRAY, 1}}, 2, 1,
+         4},
+        {"duplex, three pages, back cover from a two-sided tray",
+         {{DDM_DUPLEX, 2}, {DDM_INSERT2, 1}, {DDM_INSERT2_TRAY, 1}}, 3, 1, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PDEV* model = MakePdev(MRLTEST_COLOR_MODEL);
+        ASSERT_NE(model, nullptr);
+        std::vector<BYTE> dm = Devmode(model, [&](PDEV* p) {
+            UsePaperSize(p, 9);
+            SetItem(p, DDM_REVERSE_ORDER, 1);
+            for (const auto& item : c.items) SetItem(p, item.first, item.second);
+        });
+        DWORD job = StartSpoolerDoc();
+        Document d = Open(dm);
+        ASSERT_NE(d.so, nullptr);
+        ASSERT_TRUE(StartDoc(d, job));
+        for (int page = 0; page < c.pages; ++page) {
+            ASSERT_TRUE(StartPage(d));
+            ASSERT_TRUE(SendPage(d));
+            if (page == 0) {
+                d.p()->jobInfo.copies = (SHORT)c.copies;
+                d.p()->jobInfo.driverCollation = c.copies > 1;
+            }
+        }
+        EXPECT_TRUE(EndDoc(d));
+        Close(d);
+        mrltest::pjl::Job read = mrltest::pjl::SplitJob(EndSpoolerDoc());
+        ASSERT_TRUE(read.ok) << read.error;
+        EXPECT_EQ(read.xl.count("BeginPage"), c.sides);
+        EXPECT_EQ(read.xl.count("EndSession"), 1u);
+    }
 }
