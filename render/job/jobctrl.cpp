@@ -583,6 +583,9 @@ int jobCtrl_EndDoc(PDEV* pdev) {
             }
             int finished = ji.storeAll ? _storeAllPage_finish(pdev) : ji.booklet ? _booklet_finishBook(pdev) : -1;
             result |= finished;
+            // The booklet ends with the back cover as a job whose pages are
+            // already out does (the replay places it with store-all).
+            if (!ji.storeAll && ji.booklet && ji.backCover) result |= _output_BackCover(pdev, FALSE);
             if (ji.storeAll || ji.booklet) result |= _sendJobFooter(pdev);
         }
         result |= _pageStoring_dispose(pdev);

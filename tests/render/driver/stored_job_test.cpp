@@ -310,6 +310,37 @@ TEST_F(StoredJobTest, AFormRegistrationJobSendsItsFirstPageAsTheForm) {
     EXPECT_NEAR(marks[0]->get("BoundingBox").num(2) - marks[0]->get("BoundingBox").num(0), MarkWidth(0), 1);
 }
 
+// A booklet's back cover follows its last sheet, also when the last
+// sub-booklet is still open at the job end.
+TEST_F(StoredJobTest, ABookletEndsWithItsBackCover) {
+    struct Case {
+        const char* what;
+        DWORD kind;
+        int pages;
+        Pages expected;
+    } cases[] = {
+        {"one booklet", 0, 3, Concat({Folded(0, 3, true), {{}}})},
+        {"sub-booklets of one sheet, the last one complete", 2, 4, Concat({Folded(0, 4, true), {{}}})},
+        {"sub-booklets of one sheet, the last one open", 2, 3, Concat({Folded(0, 3, true), {{}}})},
+        {"two sub-booklets of one sheet, the last one open", 2, 5,
+         Concat({Folded(0, 4, true), Folded(4, 1, true), {{}}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PDEV* model = Model(MRLTEST_COLOR_MODEL);
+        ASSERT_NE(model, nullptr);
+        SetItem(model, DDM_LAYOUT_KIND, 2);
+        SetItem(model, DDM_BOOKLET_KIND, c.kind);
+        if (c.kind == 2) SetItem(model, DDM_SUBBOOKLET_SHEETS, 1);
+        SetItem(model, DDM_INSERT2, 1);
+        SetItem(model, DDM_INSERT2_TRAY, 4);
+        std::vector<Side> sides = Sides(Print(model, c.pages));
+        EXPECT_EQ(PagesOf(sides), c.expected);
+        ASSERT_FALSE(sides.empty());
+        EXPECT_NE(sides.back().source, sides.front().source) << "the back cover from its tray";
+    }
+}
+
 // A booklet whose first sheet comes from the cover tray, which on this
 // model prints one side only: the cover's side names the cover tray, every
 // other side the job's tray, and every page is printed once.
