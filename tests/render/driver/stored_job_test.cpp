@@ -190,6 +190,26 @@ TEST_F(StoredJobTest, PosterPagesComeOutAsTheirTiles) {
     }
 }
 
+// In reverse order a poster page's tiles come out last first: the same
+// tiles as in order, backwards.
+TEST_F(StoredJobTest, PosterTilesRunBackwardsInReverseOrder) {
+    for (DWORD grid : {0x0202u, 0x0303u}) {
+        SCOPED_TRACE(grid == 0x0202 ? "2 x 2" : "3 x 3");
+        std::vector<std::vector<double>> origins[2];
+        for (DWORD reverse : {0u, 1u}) {
+            PDEV* model = Model(MRLTEST_COLOR_MODEL);
+            ASSERT_NE(model, nullptr);
+            SetItem(model, DDM_LAYOUT_KIND, 1);
+            SetItem(model, DDM_POSTER_GRID, grid);
+            SetItem(model, DDM_REVERSE_ORDER, reverse);
+            for (const Side& side : Sides(Print(model, 1))) origins[reverse].push_back(side.origin);
+        }
+        ASSERT_EQ(origins[0].size(), (size_t)((grid & 0xFF) * (grid & 0xFF)));
+        std::reverse(origins[1].begin(), origins[1].end());
+        EXPECT_EQ(origins[1], origins[0]);
+    }
+}
+
 // Booklets come out in sheet order: one booklet (kind 0), sub-booklets of
 // 15 sheets (kind 1) or of the set count (kind 2, each printed as soon as
 // it is complete), halves without a page left blank; reverse order starts
