@@ -40,6 +40,13 @@ Outcome Mrlprint(const std::string& args) {
     return r;
 }
 
+std::string Contents(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
 class MrlprintTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -48,6 +55,31 @@ protected:
     }
     void TearDown() override { fs::remove_all(root_); }
     std::string Root() const { return "--root " + root_.string(); }
+    // Prints `pages` sample pages on `printer` with `options` into `file` of
+    // the root; the job must come out whole as one session of `sides` pages.
+    // Returns its bytes (empty after a failure).
+    std::string PrintJob(const std::string& printer, int pages, const std::string& options, const std::string& file,
+                         size_t sides, mrltest::pjl::Job* job) {
+        fs::path out = root_ / file;
+        Outcome r = Mrlprint(Root() + " print -n " + std::to_string(pages) + " -p \"" + printer + "\" " + options +
+                             " -o " + out.string());
+        EXPECT_EQ(r.status, 0) << r.output;
+        if (r.status != 0) return std::string();
+        std::string bytes = Contents(out);
+        *job = mrltest::pjl::SplitJob(bytes);
+        EXPECT_TRUE(job->ok) << job->error;
+        EXPECT_EQ(job->xl.count("BeginSession"), 1u);
+        EXPECT_EQ(job->xl.count("BeginPage"), sides);
+        EXPECT_EQ(job->xl.count("EndPage"), sides);
+        return bytes;
+    }
+    // The interpreter draws the job's `sides` pages, where it is present.
+    static void ExpectDrawn(const std::string& bytes, size_t sides) {
+        if (mrltest::pxl::CheckerPath().empty()) return;
+        mrltest::pxl::Result drawn = mrltest::pxl::Check(bytes);
+        EXPECT_TRUE(drawn.ok) << drawn.output;
+        EXPECT_EQ(drawn.pages, (int)sides) << drawn.output;
+    }
     fs::path root_;
 };
 
@@ -91,13 +123,6 @@ TEST_F(MrlprintTest, InstallThenPrintWritesACaptureFile) {
     EXPECT_TRUE(fs::exists(out)) << "the job goes to the file asked for";
 }
 
-std::string Contents(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // Documents of six pages on both models, in the layouts a user asks for:
 // one session, the physical pages the layout makes, and a job the
 // independent interpreter draws with that many pages.
@@ -119,19 +144,10 @@ TEST_F(MrlprintTest, PrintsSixPagesInEveryLayout) {
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.printer) + " " + c.options);
-        fs::path out = root_ / ("six-" + std::to_string(n++) + ".prn");
-        Outcome r = Mrlprint(Root() + " print -n 6 -p \"" + c.printer + "\" " + c.options + " -o " + out.string());
-        ASSERT_EQ(r.status, 0) << r.output;
-        std::string bytes = Contents(out);
-        mrltest::pjl::Job job = mrltest::pjl::SplitJob(bytes);
-        ASSERT_TRUE(job.ok) << job.error;
-        EXPECT_EQ(job.xl.count("BeginSession"), 1u);
-        EXPECT_EQ(job.xl.count("BeginPage"), c.sides);
-        EXPECT_EQ(job.xl.count("EndPage"), c.sides);
-        if (mrltest::pxl::CheckerPath().empty()) continue;
-        mrltest::pxl::Result drawn = mrltest::pxl::Check(bytes);
-        EXPECT_TRUE(drawn.ok) << drawn.output;
-        EXPECT_EQ(drawn.pages, (int)c.sides) << drawn.output;
+        mrltest::pjl::Job job;
+        std::string bytes = PrintJob(c.printer, 6, c.options, "six-" + std::to_string(n++) + ".prn", c.sides, &job);
+        if (bytes.empty()) continue;
+        ExpectDrawn(bytes, c.sides);
     }
 }
 
@@ -580,16 +596,10 @@ TEST_F(MrlprintTest, PrintsEveryStoredPageMode) {
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.printer) + " -n " + std::to_string(c.pages) + " " + c.options);
-        fs::path out = root_ / ("mode-" + std::to_string(n++) + ".prn");
-        Outcome r = Mrlprint(Root() + " print -n " + std::to_string(c.pages) + " -p \"" + c.printer + "\" " +
-                             c.options + " -o " + out.string());
-        ASSERT_EQ(r.status, 0) << r.output;
-        std::string bytes = Contents(out);
-        mrltest::pjl::Job job = mrltest::pjl::SplitJob(bytes);
-        ASSERT_TRUE(job.ok) << job.error;
-        EXPECT_EQ(job.xl.count("BeginSession"), 1u);
-        EXPECT_EQ(job.xl.count("BeginPage"), c.sides);
-        EXPECT_EQ(job.xl.count("EndPage"), c.sides);
+        mrltest::pjl::Job job;
+        std::string bytes =
+            PrintJob(c.printer, c.pages, c.options, "mode-" + std::to_string(n++) + ".prn", c.sides, &job);
+        if (bytes.empty()) continue;
         if (c.imagePageAt >= 0) {
             // The image page is the one with the images at every depth.
             int at = -1;
@@ -601,9 +611,6 @@ TEST_F(MrlprintTest, PrintsEveryStoredPageMode) {
             std::vector<std::string> head = job.headTexts();
             EXPECT_NE(std::find(head.begin(), head.end(), c.headLine), head.end()) << c.headLine;
         }
-        if (mrltest::pxl::CheckerPath().empty()) continue;
-        mrltest::pxl::Result drawn = mrltest::pxl::Check(bytes);
-        EXPECT_TRUE(drawn.ok) << drawn.output;
-        EXPECT_EQ(drawn.pages, (int)c.sides) << drawn.output;
+        ExpectDrawn(bytes, c.sides);
     }
 }
