@@ -176,8 +176,9 @@ int FormatFaxCommands(ListInfo* list, int options, const FaxDelaySend* delay, ch
     // Numbers summary.
     std::string numbers;
     {
-        char dial[sizeof first.faxNumber];
+        // The number is taken within its field even when it is not terminated.
         char raw[sizeof first.faxNumber + 1] = {};
+        char dial[sizeof raw];
         memcpy(raw, first.faxNumber, sizeof first.faxNumber);
         DecodeFaxNum(raw, dial);
         numbers = summaryText(dial, sizeof dial);
