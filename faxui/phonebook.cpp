@@ -88,21 +88,9 @@ bool writeAll(HANDLE h, const void* data, size_t n) {
     return WriteFile(h, data, static_cast<DWORD>(n), &done, nullptr) && done == n;
 }
 
-// Creates or truncates a file for writing, not shared.
-HANDLE createFile(LPCWSTR path) {
-    return CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-}
+HANDLE createFile(LPCWSTR path) { return dbCreateFile(path, CREATE_ALWAYS); }
 
-// A new file of a unique name in the folder; its path in *path.
-HANDLE createTemp(LPCWSTR besidePath, std::u16string* path) {
-    std::u16string folder = folderOf(besidePath);
-    WCHAR name[MAX_PATH] = {};
-    if (!GetTempFileNameW(folder.c_str(), u"OPK", 0, name)) return INVALID_HANDLE_VALUE;
-    *path = name;
-    HANDLE h = createFile(name);
-    if (h == INVALID_HANDLE_VALUE) DeleteFileW(name);
-    return h;
-}
+HANDLE createTemp(LPCWSTR besidePath, std::u16string* path) { return dbCreateTempBeside(besidePath, path); }
 
 int openError() {
     DWORD e = GetLastError();
@@ -306,6 +294,38 @@ int append(const std::string& record) {
 }
 
 } // namespace
+
+HANDLE dbCreateFile(LPCWSTR path, DWORD disposition) {
+    // The file holds passwords as typed: only its owner may read it.
+    // Without that descriptor no file is made.
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(u"D:P(A;;FA;;;OW)", SDDL_REVISION_1, &sd, nullptr))
+        return INVALID_HANDLE_VALUE;
+    SECURITY_ATTRIBUTES sa = {sizeof sa, sd, FALSE};
+    HANDLE h = CreateFileW(path, GENERIC_WRITE, 0, &sa, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD error = GetLastError();
+    LocalFree(sd);
+    SetLastError(error);
+    return h;
+}
+
+HANDLE dbCreateTempBeside(LPCWSTR besidePath, std::u16string* path) {
+    std::u16string folder = folderOf(besidePath);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        WCHAR name[MAX_PATH] = {};
+        // The unique name is taken, then made again as a new file of the
+        // owner only; a name taken by someone else in between is left alone.
+        if (!GetTempFileNameW(folder.c_str(), u"OPK", 0, name)) return INVALID_HANDLE_VALUE;
+        DeleteFileW(name);
+        HANDLE h = dbCreateFile(name, CREATE_NEW);
+        if (h != INVALID_HANDLE_VALUE) {
+            *path = name;
+            return h;
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) return h;
+    }
+    return INVALID_HANDLE_VALUE;
+}
 
 int isExtOPK(LPCWSTR path) {
     if (!path) return 0;

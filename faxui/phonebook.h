@@ -102,3 +102,10 @@ int dbCopyFile(LPCWSTR from, LPCWSTR to);
 int dbImportOldFmt(HWND owner, LPCWSTR oldFile, LPCWSTR newFile, int format);
 // Every complete record of the current file, in file order.
 int dbListEntries(std::vector<PhonebookRow>* rows);
+
+// Creates a phonebook file (CREATE_ALWAYS or CREATE_NEW) for writing, not
+// shared, readable by its owner only.
+HANDLE dbCreateFile(LPCWSTR path, DWORD disposition);
+// A new file of a unique name in the folder of besidePath, made as
+// dbCreateFile makes one; its path in *path.
+HANDLE dbCreateTempBeside(LPCWSTR besidePath, std::u16string* path);

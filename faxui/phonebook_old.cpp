@@ -148,15 +148,9 @@ int dbImportOldFmt(HWND, LPCWSTR oldFile, LPCWSTR newFile, int format) {
     HANDLE in = CreateFileW(oldFile, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                             nullptr);
     if (in == INVALID_HANDLE_VALUE) return PB_CANNOT_OPEN;
-    std::u16string folder(newFile);
-    size_t slash = folder.find_last_of(u"\\/");
-    folder = slash == std::u16string::npos ? std::u16string(u".") : folder.substr(0, slash);
-    WCHAR tmp[MAX_PATH] = {};
-    if (!GetTempFileNameW(folder.c_str(), u"OPK", 0, tmp)) {
-        CloseHandle(in);
-        return PB_WRITE_FAILED;
-    }
-    HANDLE out = CreateFileW(tmp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    std::u16string tmpPath;
+    HANDLE out = dbCreateTempBeside(newFile, &tmpPath);
+    LPCWSTR tmp = tmpPath.c_str();
     int rc = out == INVALID_HANDLE_VALUE ? PB_WRITE_FAILED : convert(in, out, fmt);
     CloseHandle(in);
     if (out != INVALID_HANDLE_VALUE) {

@@ -350,7 +350,8 @@ int OpenFlags(DWORD bits) {
 } // namespace
 
 std::shared_ptr<FileObject> OpenFile(const ResolvedPath& path, DWORD desiredAccess, DWORD shareMode,
-                                     DWORD disposition, DWORD flagsAndAttributes, DWORD* error, bool* existed) {
+                                     DWORD disposition, DWORD flagsAndAttributes, DWORD* error, bool* existed,
+                                     bool ownerOnly) {
     if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING) {
         *error = ERROR_INVALID_PARAMETER;
         return nullptr;
@@ -409,6 +410,7 @@ std::shared_ptr<FileObject> OpenFile(const ResolvedPath& path, DWORD desiredAcce
             }
             // A new read-only file still takes writes through the handle that made it.
             mode_t mode = (given & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+            if (ownerOnly) mode &= 0600;
             fd = open(path.host.c_str(), OpenFlags(bits) | O_CREAT | O_EXCL, mode);
             if (fd < 0 && errno == EEXIST) continue;
             if (fd < 0 && errno == ENOENT) {
@@ -619,8 +621,8 @@ BOOL OnTwoPaths(LPCWSTR existing, LPCWSTR target, Op op) {
 // ---------------------------------------------------------------- the calls
 
 WINBASEAPI HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
-                                     LPSECURITY_ATTRIBUTES, DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes,
-                                     HANDLE) {
+                                     LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
+                                     DWORD dwFlagsAndAttributes, HANDLE) {
     PLAT_FAULT_POINT(INVALID_HANDLE_VALUE);
     ResolvedPath path;
     DWORD error = 0;
@@ -628,7 +630,8 @@ WINBASEAPI HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, 
     std::shared_ptr<FileObject> file;
     if (ResolvePath(lpFileName, path, &error))
         file = OpenFile(path, dwDesiredAccess, dwShareMode, dwCreationDisposition, dwFlagsAndAttributes, &error,
-                        &existed);
+                        &existed,
+                        OwnerOnlyDescriptor(lpSecurityAttributes ? lpSecurityAttributes->lpSecurityDescriptor : nullptr));
     if (!file) {
         SetLastError(error);
         return INVALID_HANDLE_VALUE;

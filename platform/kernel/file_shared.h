@@ -75,10 +75,15 @@ public:
 };
 
 // Opens as CreateFileW does, without entering a handle. *existed tells
-// whether the file was there before. Empty with *error on failure.
+// whether the file was there before; a file created with ownerOnly gets no
+// permissions for others. Empty with *error on failure.
 std::shared_ptr<FileObject> OpenFile(const ResolvedPath& path, DWORD desiredAccess, DWORD shareMode,
                                      DWORD disposition, DWORD flagsAndAttributes, DWORD* error,
-                                     bool* existed = nullptr);
+                                     bool* existed = nullptr, bool ownerOnly = false);
+
+// Whether a security descriptor of ConvertStringSecurityDescriptorToSecurityDescriptorW
+// grants access to the owner only (false for none).
+bool OwnerOnlyDescriptor(const void* descriptor);
 
 // ERROR_SHARING_VIOLATION when an open handle of the file does not share
 // delete (deleting and renaming need that), ERROR_ACCESS_DENIED when a delete

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 using namespace mrltest;
@@ -237,7 +238,8 @@ TEST_F(PhonebookTest, ARewriteFailingAtAnyStepLeavesTheOldFileOrTheNewOne) {
     ASSERT_NE(after, before);
     const char* steps[] = {"GetFileAttributesW", "SetFileAttributesW", "CreateFileW", "ReadFile",
                            "SetFilePointer", "GetTempFileNameW", "WriteFile", "FlushFileBuffers",
-                           "CloseHandle", "MoveFileExW", "DeleteFileW"};
+                           "CloseHandle", "MoveFileExW", "DeleteFileW",
+                           "ConvertStringSecurityDescriptorToSecurityDescriptorW", "LocalAlloc"};
     for (const char* step : steps) {
         for (int skip = 0; skip < 6; ++skip) {
             WriteWinFile(kBook, before);
@@ -264,6 +266,25 @@ TEST_F(PhonebookTest, ATemporaryFileOfTheUserIsNeverTouched) {
     Add("Ann", "111");
     ASSERT_EQ(dbDeleteEntry(u"Ann <111>", PB_INDIVIDUAL), PB_OK);
     EXPECT_EQ(ReadWinFile(u"C:\\pb\\BOOK.TMP"), "mine");
+}
+
+TEST_F(PhonebookTest, PhonebookFilesAreTheOwnersOnly) {
+    auto others = [](const char16_t* path) {
+        char host[1024];
+        EXPECT_GT(plat_HostPathOf(path, host, sizeof host), 0u);
+        struct stat st;
+        EXPECT_EQ(stat(host, &st), 0);
+        return st.st_mode & 0077;
+    };
+    ASSERT_EQ(dbWriteNewFile(u"C:\\pb\\FRESH.OPK", PB_MAGIC), PB_OK);
+    EXPECT_EQ(ReadWinFile(u"C:\\pb\\FRESH.OPK"), kMagicLine);
+    EXPECT_EQ(others(u"C:\\pb\\FRESH.OPK"), 0u);
+    // A rewrite puts a new file of the owner in place.
+    Add("Ann", "111");
+    ASSERT_EQ(dbDeleteEntry(u"Ann <111>", PB_INDIVIDUAL), PB_OK);
+    EXPECT_EQ(others(kBook), 0u);
+    ASSERT_EQ(dbCopyFile(kBook, u"C:\\pb\\COPY.OPK"), PB_OK);
+    EXPECT_EQ(others(u"C:\\pb\\COPY.OPK"), 0u);
 }
 
 TEST_F(PhonebookTest, CopyToANewName) {

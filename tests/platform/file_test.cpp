@@ -972,3 +972,44 @@ TEST_F(FileTest, ReadWriteViewAndMappingErrors) {
     CloseHandle(file);
     CloseHandle(reader);
 }
+
+TEST_F(FileTest, AnOwnerOnlyDescriptorMakesAFileOfTheOwnerOnly) {
+    struct Case {
+        const char16_t* sddl;
+        BOOL made;
+        mode_t others; // permission bits of group and others on a new file
+    };
+    const mode_t umaskNow = umask(022);
+    umask(umaskNow);
+    const Case cases[] = {
+        {u"D:P(A;;FA;;;OW)", TRUE, 0},
+        {u"D:PAI(A;;FA;;;OW)(A;;FR;;;CO)", TRUE, 0},
+        {u"D:(A;;FA;;;OW)", TRUE, static_cast<mode_t>(0066 & ~umaskNow)},
+        {u"D:P(A;;FA;;;WD)", TRUE, static_cast<mode_t>(0066 & ~umaskNow)},
+        {u"D:P(A;;FA;;OW)", FALSE, 0},
+        {u"O:BA", FALSE, 0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        PSECURITY_DESCRIPTOR sd = nullptr;
+        SetLastError(kPoison);
+        BOOL made = ConvertStringSecurityDescriptorToSecurityDescriptorW(c.sddl, SDDL_REVISION_1, &sd, nullptr);
+        EXPECT_EQ(made, c.made) << std::string(c.sddl, c.sddl + 6);
+        if (!made) {
+            EXPECT_ERROR(ERROR_INVALID_PARAMETER);
+            continue;
+        }
+        std::u16string path = u"C:\\sd" + std::u16string(1, static_cast<char16_t>(u'0' + n++)) + u".bin";
+        SECURITY_ATTRIBUTES sa = {sizeof sa, sd, FALSE};
+        HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, &sa, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        CloseHandle(h);
+        LocalFree(sd);
+        char host[1024];
+        ASSERT_GT(plat_HostPathOf(path.c_str(), host, sizeof host), 0u);
+        struct stat st;
+        ASSERT_EQ(stat(host, &st), 0);
+        EXPECT_EQ(st.st_mode & 0077, c.others) << std::string(c.sddl, c.sddl + 6);
+        EXPECT_EQ(st.st_mode & 0600, 0600u);
+    }
+}

@@ -187,6 +187,20 @@ typedef struct _WIN32_FIND_DATAW {
     WCHAR cAlternateFileName[14];
 } WIN32_FIND_DATAW, *PWIN32_FIND_DATAW, *LPWIN32_FIND_DATAW;
 
+// Security descriptors, as security-descriptor strings give them. The
+// stand-in keeps one property of a descriptor: whether its protected DACL
+// grants access to the owner only (every entry an allow entry for "OW" or
+// "CO", e.g. "D:P(A;;FA;;;OW)"). A file that CreateFileW creates with such a
+// descriptor is readable and writable by its owner alone; any other
+// well-formed descriptor is accepted and changes nothing. A malformed string
+// fails with ERROR_INVALID_PARAMETER. The descriptor is freed with LocalFree.
+typedef void* PSECURITY_DESCRIPTOR;
+#define SDDL_REVISION_1 1
+WINBASEAPI BOOL WINAPI ConvertStringSecurityDescriptorToSecurityDescriptorW(LPCWSTR StringSecurityDescriptor,
+                                                                          DWORD StringSDRevision,
+                                                                          PSECURITY_DESCRIPTOR* SecurityDescriptor,
+                                                                          PULONG SecurityDescriptorSize);
+
 // Share modes are enforced between the open handles of the process:
 // an open that conflicts with another handle's access or share mode fails
 // with ERROR_SHARING_VIOLATION.
