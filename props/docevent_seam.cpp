@@ -8,8 +8,6 @@ int TallionSetting(PrinterData*, TRVDEVMODE*, HANDLE, HDC) { return 1; }
 
 int ConfidentialUserSetting(HDC, HANDLE) { return 1; }
 
-int FaxJobSetting(HDC, HANDLE, PVOID, BYTE*) { return 1; }
-
 int _HeaderFooterStartDocProc(HeaderFooterData* block, HANDLE, HDC, TRVDEVMODE*, PrinterData*, LPCWSTR) {
     if (!block) return -1;
     memset(block, 0, sizeof *block);

@@ -1,10 +1,11 @@
 // The seam of the print-time services that run inside the document events:
-// the accounting prompt, the confidential-job check, the PC-fax set-up, the
-// header/footer texts and their drawing with the stamps at page end, and the
-// document-monitor registration. This version prompts for nothing and draws
-// nothing: every job goes on as one without accounting, confidential type,
-// fax recipients, stamps, header/footer or document monitor. The modules of
-// those services replace these functions, keeping their signatures.
+// the accounting prompt, the confidential-job check, the header/footer texts
+// and their drawing with the stamps at page end, and the document-monitor
+// registration. This version prompts for nothing and draws nothing: every
+// job goes on as one without accounting, confidential type, stamps,
+// header/footer or document monitor. The modules of those services replace
+// these functions, keeping their signatures. (The PC-fax set-up is
+// docevent_fax.)
 #pragma once
 
 #include "trv_records.h"
@@ -38,10 +39,6 @@ int TallionSetting(PrinterData* printerData, TRVDEVMODE* devmode, HANDLE hPrinte
 // The check of secure and sample jobs: 1 the job goes on, -1 refused.
 // Here: 1.
 int ConfidentialUserSetting(HDC hdc, HANDLE hPrinter);
-// The PC-fax set-up of a fax job: 1 the job goes on, -1 cancelled. `input`
-// is the start-of-document input, `faxRecipient` the 64-byte recipient
-// summary block. Here: no fax prompt, 1.
-int FaxJobSetting(HDC hdc, HANDLE hPrinter, PVOID input, BYTE* faxRecipient);
 // Fills the job's header/footer block at the start of a document; 1, or -1
 // on failure. Here: every part off (no text, positions HF_POSITION_OFF), 1.
 int _HeaderFooterStartDocProc(HeaderFooterData* block, HANDLE hPrinter, HDC hdc, TRVDEVMODE* devmode,

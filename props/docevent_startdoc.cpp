@@ -10,6 +10,7 @@
 #include "ddm_ids.h"
 #include "dma_catalog.h"
 #include "docevent_escape.h"
+#include "docevent_fax.h"
 #include "docevent_margin.h"
 #include "docevent_record.h"
 #include "docevent_seam.h"

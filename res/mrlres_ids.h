@@ -8,6 +8,8 @@
 #define IDS_WARNING_CAPTION 6       // caption of warning boxes
 #define IDS_USRDEF_PAPER_NAME 16      // default name of a user-defined paper slot
 #define IDS_DEFAULT_USER_NAME 5052    // default of the per-user owner names (at most 32 characters)
+#define IDS_PCFAX_PHONEBOOK_KEY 9268  // the user's registry sub-key naming the PC-fax phonebook folder (at most 260)
+#define IDS_PCFAX_LIBRARY 9270        // the PC-fax library's file name, without its ".DLL"
 #define IDS_DEFAULT_FOLDER 9374       // the driver's folder under the common documents
 #define IDS_DEFAULT_FOLDER_FORMS 9377 // its sub-folder of form files
 #define IDS_DEFAULT_FOLDER_FAVORITES 9378 // its sub-folder of favorites files

@@ -1,8 +1,10 @@
 // Windows as bare records: the process-wide table of window handles with
 // each window's parent or owner, instance and styles, enough for code that
 // follows a window up to its top-level window and asks whether a window it
-// recorded still lives. No window classes, messages, painting or threads'
-// ownership yet: the class name is not looked up and nothing is sent.
+// recorded still lives, and the foreground window with the enabled state
+// that a modal prompt takes from its owner and gives back. No window
+// classes, messages, painting or threads' ownership yet: the class name is
+// not looked up and nothing is sent.
 #include "internal/plat.h"
 
 #include "win32.h"
@@ -25,6 +27,7 @@ struct Window {
 struct Windows {
     std::mutex lock;
     std::map<HWND, Window> live;
+    HWND foreground = nullptr; // NULL: none, or it was destroyed
     // The next handle value: multiples of 4 that fit in 32 bits, from 0x10010,
     // never handed out twice while the process lives.
     DWORD next = 0x10010;
@@ -49,6 +52,7 @@ void ResetWindows() {
     Windows& w = W();
     std::lock_guard<std::mutex> g(w.lock);
     w.live.clear();
+    w.foreground = nullptr;
 }
 } // namespace plat
 
@@ -97,6 +101,7 @@ WINBASEAPI BOOL WINAPI DestroyWindow(HWND hWnd) {
         HWND h = doomed.back();
         doomed.pop_back();
         if (!w.live.erase(h)) continue;
+        if (w.foreground == h) w.foreground = nullptr;
         for (const auto& [other, rec] : w.live)
             if (rec.parent == h || rec.owner == h) doomed.push_back(other);
     }
@@ -143,4 +148,49 @@ WINBASEAPI LONG_PTR WINAPI GetWindowLongPtrW(HWND hWnd, int nIndex) {
     case GWL_EXSTYLE: return (LONG_PTR)(LONG)it->second.exStyle;
     default: SetLastError(ERROR_INVALID_INDEX); return 0;
     }
+}
+
+WINBASEAPI HWND WINAPI GetForegroundWindow(void) {
+    Windows& w = W();
+    std::lock_guard<std::mutex> g(w.lock);
+    return w.foreground;
+}
+
+WINBASEAPI BOOL WINAPI SetForegroundWindow(HWND hWnd) {
+    PLAT_FAULT_POINT(FALSE);
+    Windows& w = W();
+    std::lock_guard<std::mutex> g(w.lock);
+    if (!w.live.count(hWnd)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    w.foreground = TopLevelOf(w, hWnd);
+    return TRUE;
+}
+
+WINBASEAPI BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable) {
+    Windows& w = W();
+    std::lock_guard<std::mutex> g(w.lock);
+    auto it = w.live.find(hWnd);
+    if (it == w.live.end()) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    BOOL wasDisabled = (it->second.style & WS_DISABLED) ? TRUE : FALSE;
+    if (bEnable)
+        it->second.style &= ~(DWORD)WS_DISABLED;
+    else
+        it->second.style |= (DWORD)WS_DISABLED;
+    return wasDisabled;
+}
+
+WINBASEAPI BOOL WINAPI IsWindowEnabled(HWND hWnd) {
+    Windows& w = W();
+    std::lock_guard<std::mutex> g(w.lock);
+    auto it = w.live.find(hWnd);
+    if (it == w.live.end()) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    return (it->second.style & WS_DISABLED) ? FALSE : TRUE;
 }

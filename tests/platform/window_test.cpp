@@ -1,6 +1,7 @@
 // Windows as bare records: parents and owners as GetParent reports them,
 // instances, destruction of children and owned windows, handles that stay
-// invalid, and a reset that destroys every window.
+// invalid, a reset that destroys every window, the foreground window and
+// the enabled state.
 #include "mrltest.h"
 
 using namespace mrltest;
@@ -67,6 +68,53 @@ TEST_F(WindowTest, RefusedWindowsAndReset) {
     ASSERT_TRUE(IsWindow(live));
     plat_ResetState();
     EXPECT_FALSE(IsWindow(live)) << "a reset destroys every window";
+}
+
+// A prompt disables its owner and gives it back: EnableWindow answers the
+// state before the call, so that a caller can restore it.
+TEST_F(WindowTest, ForegroundAndEnabledState) {
+    EXPECT_EQ(GetForegroundWindow(), nullptr) << "none before any";
+    HWND top = Make(WS_OVERLAPPED, nullptr);
+    HWND child = Make(WS_CHILD, top);
+    HWND disabled = Make(WS_OVERLAPPED | WS_DISABLED, nullptr);
+    ASSERT_TRUE(top && child && disabled);
+    ASSERT_TRUE(SetForegroundWindow(child));
+    EXPECT_EQ(GetForegroundWindow(), top) << "a child stands for its top-level window";
+
+    EXPECT_TRUE(IsWindowEnabled(top));
+    EXPECT_FALSE(IsWindowEnabled(disabled)) << "WS_DISABLED at creation";
+    struct Step {
+        HWND window;
+        BOOL enable;
+        BOOL answer; // disabled before the call
+        BOOL enabledAfter;
+    };
+    const Step steps[] = {
+        {top, FALSE, FALSE, FALSE}, {top, FALSE, TRUE, FALSE}, {top, TRUE, TRUE, TRUE},
+        {top, TRUE, FALSE, TRUE},   {disabled, TRUE, TRUE, TRUE},
+    };
+    for (const Step& s : steps) {
+        EXPECT_EQ(EnableWindow(s.window, s.enable), s.answer);
+        EXPECT_EQ(IsWindowEnabled(s.window), s.enabledAfter);
+    }
+    EXPECT_FALSE(GetWindowLongPtrW(top, GWL_STYLE) & WS_DISABLED);
+
+    ASSERT_TRUE(DestroyWindow(top));
+    EXPECT_EQ(GetForegroundWindow(), nullptr) << "the foreground window was destroyed";
+    for (HWND gone : {top, (HWND)nullptr}) {
+        SetLastError(kPoison);
+        EXPECT_FALSE(EnableWindow(gone, FALSE));
+        EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_WINDOW_HANDLE);
+        SetLastError(kPoison);
+        EXPECT_FALSE(IsWindowEnabled(gone));
+        EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_WINDOW_HANDLE);
+        SetLastError(kPoison);
+        EXPECT_FALSE(SetForegroundWindow(gone));
+        EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_WINDOW_HANDLE);
+    }
+    ASSERT_TRUE(SetForegroundWindow(disabled));
+    plat_ResetState();
+    EXPECT_EQ(GetForegroundWindow(), nullptr) << "a reset forgets it";
 }
 
 } // namespace

@@ -268,9 +268,11 @@ TEST_F(DocEventTest, AJobSendsItsEscapesInOrder) {
     };
     const int dm = (int)sizeof(TRVDEVMODE);
     const std::vector<Step> expected = {
+        // The PC-fax step fetches the DEVMODE again; a job that is no fax
+        // ends there.
         {"STARTDOC", 1,
          {{ESC_SetStartDocFlag, 4}, {ESC_GetDevMode, dm}, {ESC_GetPEscapeStatus, 12}, {ESC_GetIsFax, 4},
-          {ESC_SetDevMode, dm}}},
+          {ESC_SetDevMode, dm}, {ESC_GetDevMode, dm}}},
         {"STARTDOCPOST", 1,
          {{ESC_Query_EMFSpool, 4}, {ESC_GetDevMode, dm}, {ESC_SetStatus, 2}, {ESC_SetLetterFlag, 2},
           {ESC_SetDocName, 522}, {ESC_SetDevMode, dm}, {ESC_SetPrinterData, 4436}, {ESC_SetHeaderFooter, 768},
@@ -643,7 +645,7 @@ TEST_F(DocEventTest, TheJobControlHeaderHasASlotPerDestination) {
         ASSERT_EQ(StartDocPost(), 1);
         std::vector<int> codes = renderer_.Codes();
         // The fax flag is asked again before the batch.
-        EXPECT_EQ(Names(std::vector<int>(codes.begin() + 5, codes.begin() + 9)),
+        EXPECT_EQ(Names(std::vector<int>(codes.begin() + 6, codes.begin() + 10)),
                   Names({ESC_Query_EMFSpool, ESC_GetDevMode, ESC_GetIsFax, ESC_SetStatus}));
         EXPECT_EQ(renderer_.sent[renderer_.sent.size() - 2].code, ESC_SetJCLHeader) << "last before SetStatus 1";
         EXPECT_EQ(renderer_.Find(ESC_SetFaxAddressInfo), nullptr) << "the record itself holds no recipients";

@@ -67,6 +67,7 @@ WINBASEAPI HWND WINAPI GetActiveWindow(void);
 #define WS_POPUP 0x80000000L
 #define WS_CHILD 0x40000000L
 #define WS_VISIBLE 0x10000000L
+#define WS_DISABLED 0x08000000L
 
 #define GWLP_HINSTANCE (-6)
 #define GWL_STYLE (-16)
@@ -97,3 +98,14 @@ WINBASEAPI HWND WINAPI GetParent(HWND hWnd);
 // GWLP_HINSTANCE, GWL_STYLE and GWL_EXSTYLE; 0 with ERROR_INVALID_INDEX for
 // another index.
 WINBASEAPI LONG_PTR WINAPI GetWindowLongPtrW(HWND hWnd, int nIndex);
+// The foreground window: the top-level window SetForegroundWindow last made
+// it (a child given stands for its top-level window); NULL before any, and
+// after it was destroyed.
+WINBASEAPI HWND WINAPI GetForegroundWindow(void);
+WINBASEAPI BOOL WINAPI SetForegroundWindow(HWND hWnd);
+// Enabling is the WS_DISABLED style (also given at creation). EnableWindow
+// answers whether the window was disabled before the call; a handle that is
+// no window gives FALSE with ERROR_INVALID_WINDOW_HANDLE, as does
+// IsWindowEnabled.
+WINBASEAPI BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable);
+WINBASEAPI BOOL WINAPI IsWindowEnabled(HWND hWnd);
