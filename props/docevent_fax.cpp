@@ -1,4 +1,7 @@
-// The PC-fax set-up at the document start.
+// The PC-fax set-up at the document start: the phonebook key, the PC-fax
+// library's prompt and the fax command file. It shows no dialog of its own
+// and does not judge the destination lines: the job-header writer refuses a
+// text with control bytes.
 #include "docevent_fax.h"
 
 #include "cdm_values.h"
@@ -140,9 +143,11 @@ DWORD TemporaryFolder(int where, LPWSTR dir, DWORD chars) {
 }
 
 // A new, unique temporary file for the command text, made in the first of
-// the temporary, Windows, system and current folders that allows one (the
-// folders the renderer looks for it in). False when none does: a shared
-// fallback name would be read and overwritten by every other job.
+// the temporary, Windows, system and current folders that allows one: the
+// folders and the order of the renderer's own temporary names
+// (drvio_tmpFileName_makeEx, which lies in the renderer), where it looks
+// for the file to remove it. False when none does: a shared fallback name
+// would be read and overwritten by every other job.
 bool MakeCommandFileName(WCHAR (&path)[MAX_PATH + 1]) {
     WCHAR dir[MAX_PATH + 1];
     for (int where = 0; where < 4; ++where) {
