@@ -92,13 +92,16 @@ struct PAGECTRL {
 // PC-fax state of the device context.
 struct FAXRECORD {
     DWORD faxDevice;        // 1 when the model is a fax device
-    DWORD faxMode;          // 1: the job is printed, not sent
+    DWORD faxMode;          // 1: only the send sheet is sent, not the document's pages
     DWORD delayedSend;      // 1: the fax goes out later (DDM 1800 = 1)
     HGLOBAL recipients;     // the fax address blob of the job's recipients (a checked copy received by escape,
                             // freed with the job's resources); NULL none
     DWORD recipientsSize;   // its bytes
     WORD destinationCount;  // recipients of the job
     DWORD perDestination;   // 1: one job per destination
+    DWORD sendSheet;        // 1: a send sheet leads the job (DDM 376 = 1)
+    DWORD sendSheetKind;    // 2 the user's fax form, 1 the default sheet, 0 without a send sheet
+    PAPERINFO firstPaper;   // output paper of the first page of a job sent once per destination
 };
 
 // Job record of the job-control header.

@@ -5,9 +5,9 @@
 // page-level event goes out through the output layer's redirects.
 //
 // Not here: the page modes that store pages before they go out (poster,
-// booklet, automatic colour, store-all, form registration), the PC-fax
-// repeat per destination and send sheet, and the job-information comment.
-// A job that asks for a stored mode prints its pages as they come.
+// booklet, automatic colour, store-all, form registration: jobctrl_store),
+// the PC-fax send sheet and the job sent once per destination
+// (jobctrl_fax), and the job-information comment.
 #include "jobctrl.h"
 
 #include "colorconv.h"
@@ -16,6 +16,7 @@
 #include "ctlfc_hf.h"
 #include "ddm_ids.h"
 #include "fax_address.h"
+#include "faxctrl.h"
 #include "fontsubst.h"
 #include "image_pending.h"
 #include "imgrot.h"
@@ -36,6 +37,7 @@
 #include "xl_printer.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -58,6 +60,8 @@ enum TimestampKind {
 bool Flag(const PDEV* pdev, DWORD bit) { return (pdev->pageCtrl.jobFlags & bit) != 0; }
 bool Aborted(const PDEV* pdev) { return Flag(pdev, JOBFLAG_ABORTED); }
 bool Open(const PDEV* pdev) { return Flag(pdev, JOBFLAG_OPEN); }
+// A fax device sending only the send sheet.
+bool SendSheetOnly(const PDEV* pdev) { return pdev->fax.faxDevice && pdev->fax.faxMode == 1; }
 
 int _timestamp_show(PDEV* pdev, int kind) {
     const char16_t* text;
@@ -118,12 +122,7 @@ int _releaseAllocatedResourceAtJob(PDEV* pdev) {
         pdev->tolmHeader = nullptr;
     }
     ctlfc_FreeHeaderFooter(pdev);
-    if (pdev->fax.recipients) {
-        GlobalFree(pdev->fax.recipients);
-        pdev->fax.recipients = nullptr;
-        pdev->fax.recipientsSize = 0;
-        pdev->fax.destinationCount = 0;
-    }
+    if (pdev->fax.faxDevice && faxctrl_DeleteAddressInfo(pdev) != 0) result = -1;
     ctl2k_removeFaxCommandFile(pdev);
     tolmcmnt_endTOLMComment(pdev);
     pdev->startDocFlag = 0;
@@ -444,6 +443,12 @@ int jobCtrl_Enable(PDEV* pdev, HANDLE printer) {
     pdev->jobInfo.printer = printer;
     pdev->jobInfo.outputMode = 0;
     common_set_Fontset(ALIAS_SET_PCL);
+    if (pdev->fax.faxDevice) {
+        // The job's fax settings come with its recipients.
+        FAXRECORD& fax = pdev->fax;
+        fax.faxMode = fax.sendSheet = fax.sendSheetKind = fax.delayedSend = 0;
+        if (faxctrl_InitAddressInfo(pdev) != 0) result = -1;
+    }
     if (jobOutput_enable(pdev) != 0) result = -1;
     return result;
 }
@@ -513,6 +518,8 @@ int jobCtrl_StartPage(PDEV* pdev) {
         jobCtrl_SetDocInfo(pdev);
         if (Aborted(pdev)) return -1;
     }
+    // Only the send sheet goes out: the document's pages are not started.
+    if (SendSheetOnly(pdev)) return 0;
     int result = 0;
     LAYOUTINFO& li = pdev->layoutInfo;
     if (Flag(pdev, JOBFLAG_READ_PAPER)) {
@@ -538,11 +545,23 @@ int jobCtrl_SetDocInfo(PDEV* pdev) {
     if (result == 0) {
         result |= jobCtrl_initCGS(pdev, TRUE);
         JOBINFO& ji = pdev->jobInfo;
+        const FAXRECORD& fax = pdev->fax;
         if (ji.formRegistration) {
             // The header goes out with the form at the job end.
             ji.storeAll = 1;
+        } else if (fax.faxDevice && fax.perDestination) {
+            // Every destination gets the whole job at the job end.
+            result |= _faxctrl_setFirstPaper(pdev);
+            ji.storeAll = 1;
         } else if (!ji.headerAtJobEnd) {
             result |= _sendJobHeader(pdev, 0);
+            if (result == 0 && fax.faxDevice && fax.sendSheet) {
+                std::vector<BYTE> recipient(FAX_ADDRESS_INFO_BYTES, 0);
+                result |= faxctrl_GetAddressInfo(pdev, 0, recipient.data());
+                if (result == 0) result |= _faxctrl_SendSheetPage(pdev, recipient.data());
+            }
+            // The sheet is the job's only page.
+            if (result == 0 && SendSheetOnly(pdev)) ++pdev->pageCtrl.logicalPages;
             if (result == 0) result |= _output_BlankCoverSheet(pdev);
         }
     }
@@ -552,6 +571,12 @@ int jobCtrl_SetDocInfo(PDEV* pdev) {
 
 int jobCtrl_EndPage(PDEV* pdev) {
     if (!pdev || Aborted(pdev)) return -1;
+    if (SendSheetOnly(pdev)) {
+        // A page the application did not draw on still brings the header
+        // and the sheet.
+        if (pdev->pageCtrl.logicalPages == 0 && !Flag(pdev, JOBFLAG_HEADER_SENT)) jobCtrl_SetDocInfo(pdev);
+        return 0;
+    }
     int result = _EndPage_Logical(pdev);
     if (result != 0) jobCtrl_AbortDoc(pdev);
     return result;
@@ -576,6 +601,8 @@ int jobCtrl_EndDoc(PDEV* pdev) {
         // The stored pages go out now.
         if (ji.formRegistration) {
             result |= _formRegister_finish(pdev);
+        } else if (pdev->fax.faxDevice && pdev->fax.perDestination) {
+            result |= _faxctrl_RepeatSendJob(pdev);
         } else {
             if (ji.headerAtJobEnd) {
                 result |= _sendJobHeader(pdev, 0);
@@ -590,9 +617,12 @@ int jobCtrl_EndDoc(PDEV* pdev) {
         }
         result |= _pageStoring_dispose(pdev);
     } else if (pdev->pageCtrl.logicalPages > 0) {
-        if (ji.backCover) result |= _output_BackCover(pdev, FALSE);
+        if (ji.backCover && !SendSheetOnly(pdev)) result |= _output_BackCover(pdev, FALSE);
         result |= _sendJobFooter(pdev);
     }
+    // The fax address file is used up with the job; a file that cannot be
+    // deleted does not discard the job already made.
+    if (pdev->pageCtrl.logicalPages > 0 && pdev->fax.faxDevice) _faxctrl_DeleteAddressFile(pdev);
     if (jobOutput_close(pdev, result == 0) != 0) result = -1;
     _releaseAllocatedResourceAtJob(pdev);
     if (pesc_ctl_restoreDevMode(&pdev->jobDevmode, &pdev->privateEscape) != 0) result = -1;
@@ -664,16 +694,5 @@ int jobCtrl_setStampDrawMode(PDEV* pdev, BOOL stampOn, BOOL headerOn) {
 
 int jobCtrl_setFaxInfo(PDEV* pdev, DWORD size, const BYTE* blob) {
     if (!pdev || !size || !blob) return -1;
-    if (!pdev->fax.faxDevice) return 0;
-    // The blob comes from outside the library: its count must match its size
-    // before anything reads its entries.
-    if (IsFaxAddressInfo(blob, size) != 1) return -1;
-    HGLOBAL copy = GlobalAlloc(GMEM_FIXED, size);
-    if (!copy) return -1;
-    memcpy(copy, blob, size);
-    if (pdev->fax.recipients) GlobalFree(pdev->fax.recipients);
-    pdev->fax.recipients = copy;
-    pdev->fax.recipientsSize = size;
-    pdev->fax.destinationCount = GetFaxAddressCount((const BYTE*)copy);
-    return 0;
+    return _faxCtrl_setFaxInfo(pdev, size, blob);
 }

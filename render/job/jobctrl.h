@@ -49,11 +49,12 @@ int jobCtrl_initCGS(PDEV* pdev, BOOL jobLevel);
 // Stamp and header/footer drawing by the user-interface library.
 int jobCtrl_setStampDrawMode(PDEV* pdev, BOOL stampOn, BOOL headerOn);
 // The fax recipients of the job (a fax address blob) received by escape:
-// on a fax device a checked copy (global memory, freed with the job's
-// resources) replaces the PDEV's recipients and destination count. 0 done,
-// and 0 with nothing done on a device that is not a fax device; -1 without
-// a PDEV, size or blob, for a blob that is not a whole fax address blob of
-// `size` bytes, or when memory runs out (the recipients then stay).
+// on a fax device the fax settings of the job are read and a checked copy
+// of the blob (global memory, freed with the job's resources) becomes the
+// PDEV's recipients and destination count. 0 done, and 0 with nothing done
+// on a device that is not a fax device; -1 without a PDEV, size or blob,
+// for a blob that is not a whole fax address blob of `size` bytes, or when
+// memory runs out (the job then has no recipients).
 int jobCtrl_setFaxInfo(PDEV* pdev, DWORD size, const BYTE* blob);
 
 // ---------------------------------------------------------------- shared by the job's two files
@@ -132,3 +133,18 @@ int _outputStoredPage_forFormRegister(PDEV* pdev);
 
 // Closes the page store when one is open.
 int _pageStoring_dispose(PDEV* pdev);
+
+// ---------------------------------------------------------------- PC-fax (jobctrl_fax.cpp)
+// The send-sheet page for the recipient record (FAX_ADDRESS_INFO_BYTES):
+// one page on the sheet paper with the user's form or the default form and
+// the sheet's text, on the first page's paper in a job sent once per
+// destination, on the sheet paper when only the sheet is sent, else on the
+// job's output paper. Neither counted nor stored; -1 on any failure (the
+// caller aborts or discards the job).
+int _faxctrl_SendSheetPage(PDEV* pdev, const BYTE* recipient);
+// At the job end of a job sent once per destination, its pages stored: per
+// destination its own spooler job (the first the engine's) with the job
+// header of that destination, its send sheet, every stored page and the
+// footer. Once a step failed, that job and every later one are closed
+// unsent; -1 then.
+int _faxctrl_RepeatSendJob(PDEV* pdev);

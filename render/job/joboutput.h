@@ -8,9 +8,9 @@
 // event's operators to the output, which is the page store while a page is
 // being stored; when the page-storing word has the storing bit and the
 // event's recording bit, the event is recorded as a command block of the
-// stored page instead, to be replaced when the page is replayed. This layer
-// writes no fax send-sheet bodies nor the job-information comment's page
-// entries.
+// stored page instead, to be replaced when the page is replayed. The
+// send sheet's bodies are in joboutput_fax.cpp; this layer writes none of
+// the job-information comment's page entries.
 //
 // Results: 0 ok, -1 failure (and for a NULL PDEV); the queries answer as
 // said. Where a call runs several steps, every step runs and any failure
@@ -141,3 +141,14 @@ int _concat_trvXform(trvxform* out, const trvxform* A, const trvxform* B);
 // the printer.
 int jobOutput_changeSpool_forFormRegister(PDEV* pdev);
 int jobOutput_stopSpool_forFormRegister(PDEV* pdev);
+
+// ---------------------------------------------------------------- send sheet (joboutput_fax.cpp)
+// The bodies of a PC-fax send sheet, written raw into the open page.
+// The user's fax form overlay: -1 without a form name, 0 without writing
+// when the overlay cannot be made.
+int jobOutput_SendsheetUserForm(PDEV* pdev);
+// The model's default fax form, copied unchanged: -1 without the file or
+// when a read or write failed.
+int jobOutput_SendsheetDefault(PDEV* pdev);
+// The sheet's text stream for the recipient record (FAX_ADDRESS_INFO_BYTES).
+int jobOutput_SendsheetString(PDEV* pdev, const BYTE* recipient);
