@@ -7,6 +7,10 @@
 #define IDS_TEMPFILE_WRITE_ERROR 5  // a write to a temporary file failed; "%c" is the drive letter
 #define IDS_WARNING_CAPTION 6       // caption of warning boxes
 #define IDS_USRDEF_PAPER_NAME 16      // default name of a user-defined paper slot
+// The fax send sheet's texts, 1770-1789 (at most 50 characters each): the
+// addressee's two titles of each choice, then the labels of the two layouts.
+#define IDS_FAXSHEET_FIRST 1770
+#define IDS_FAXSHEET_LAST 1789
 #define IDS_DEFAULT_USER_NAME 5052    // default of the per-user owner names (at most 32 characters)
 #define IDS_PCFAX_PHONEBOOK_KEY 9268  // the user's registry sub-key naming the PC-fax phonebook folder (at most 260)
 #define IDS_PCFAX_LIBRARY 9270        // the PC-fax library's file name, without its ".DLL"

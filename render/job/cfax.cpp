@@ -417,11 +417,10 @@ int MakeStringList(LPCWSTR text, int bytesPerLine, int linesMax, FAXSHEETPIECES*
         }
         i += n;
     }
-    if (start < s.size() && pieces->count < lines) {
-        size_t rest = s.size() - start;
-        if (rest > limit) rest = WholePrefix(s.substr(start), limit);
-        if (!SetLineString(s.data() + start, (int)rest, pieces)) return 0;
-    }
+    // The rest is within the limit, or a single character wider than it.
+    if (start < s.size() && pieces->count < lines &&
+        !SetLineString(s.data() + start, (int)(s.size() - start), pieces))
+        return 0;
     return 1;
 }
 

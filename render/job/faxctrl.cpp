@@ -164,6 +164,11 @@ int _faxCtrl_setFaxInfo(PDEV* pdev, DWORD size, const BYTE* blob) {
     int result = _faxctrl_initJobStart(pdev);
     result |= faxctrl_InitAddressInfo(pdev);
     result |= faxctrl_CreateAddressInfoFromMem(pdev, size, blob);
+    if (result != 0) {
+        // Without recipients there is nobody to address a send sheet to.
+        FAXRECORD& fax = pdev->fax;
+        fax.sendSheet = fax.sendSheetKind = fax.perDestination = 0;
+    }
     return result ? -1 : 0;
 }
 

@@ -56,7 +56,8 @@ int faxctrl_GetSheetPaperInfo(PDEV* pdev, PAPERINFO* out);
 // The fax recipients received by escape: 0 with nothing done on a device
 // that is not a fax device; otherwise the fax record is read from the job's
 // settings and the blob becomes the recipients (-1 as
-// faxctrl_CreateAddressInfoFromMem, the recipients then none).
+// faxctrl_CreateAddressInfoFromMem, the recipients then none and the send
+// sheet off).
 int _faxCtrl_setFaxInfo(PDEV* pdev, DWORD size, const BYTE* blob);
 // Reads the fax record's settings: fax mode, send sheet and its kind, the
 // delayed send, and whether the job goes once per destination.
