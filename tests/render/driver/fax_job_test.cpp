@@ -260,3 +260,25 @@ TEST_F(FaxJobTest, DamagedRecipientsAreRefused) {
 }
 
 } // namespace
+
+namespace {
+
+// A printer that is not a fax device takes the recipients without doing
+// anything with them.
+TEST_F(FaxJobTest, APrinterIgnoresTheRecipients) {
+    PDEV* model = MakePdev(MRLTEST_MONO_MODEL);
+    ASSERT_NE(model, nullptr);
+    UsePaperSize(model, 9);
+    SetItem(model, DDM_FAX_SENDSHEET, 1);
+    int answer = 0;
+    std::vector<std::string> jobs = Print(model, 1, faxtest::Blob(kTwo), &answer);
+    EXPECT_EQ(answer, 1);
+    ASSERT_EQ(jobs.size(), 1u);
+    FaxJob job = Read(jobs[0]);
+    EXPECT_TRUE(job.numbers.empty());
+    EXPECT_TRUE(job.sheets.empty());
+    EXPECT_EQ(job.pages, 1);
+    EXPECT_EQ(job.marks, 1);
+}
+
+} // namespace
