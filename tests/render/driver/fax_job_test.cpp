@@ -115,9 +115,15 @@ protected:
         if (!window_) window_ = CreateWindowExW(0, u"STATIC", u"fax", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
         EXPECT_NE(window_, nullptr);
         EXPECT_EQ(RegFile_SetTmpFile(window_, kCommandFile, 0), 1);
+        // The document start takes a prepared file only when it holds text.
         HANDLE f = CreateFileW(kCommandFile, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         EXPECT_NE(f, INVALID_HANDLE_VALUE);
-        if (f != INVALID_HANDLE_VALUE) CloseHandle(f);
+        if (f != INVALID_HANDLE_VALUE) {
+            static const char kText[] = "@PJL SET JOBATTR=\"@FAEN=0311112222\"\n";
+            DWORD done = 0;
+            EXPECT_TRUE(WriteFile(f, kText, sizeof kText, &done, nullptr));
+            CloseHandle(f);
+        }
         return model;
     }
     // Prints `pages` pages with the blob handed over after the document
