@@ -9,6 +9,7 @@
 #include "cdm_defaults.h"
 #include "cdm_values.h"
 #include "driver_settings.h"
+#include "fax_job.h"
 #include "ddm_ids.h"
 #include "ddm_access.h"
 #include "pd_record.h"
@@ -41,11 +42,14 @@ struct SamplePrinter {
     const char16_t* port;       // capture file name
 };
 const SamplePrinter kSamples[] = {
-    {u"MRL Sample Color MFP", u"MRLCMFP.DDD", u"MRLCMFPS.DDD\0MRLCMFPR.DLL\0mrlsetdb.dll\0mrlres.dll\0",
+    {u"MRL Sample Color MFP", u"MRLCMFP.DDD",
+     u"MRLCMFPS.DDD\0MRLCMFPR.DLL\0mrlsetdb.dll\0mrlres.dll\0MRLFAXF.FRM\0mrlfaxui.dll\0",
      u"C:\\MRL Output\\color.prn"},
     {u"MRL Sample Mono", u"MRLMONO.DDD", u"MRLMONOS.DDD\0mrlsetdb.dll\0mrlres.dll\0", u"C:\\MRL Output\\mono.prn"},
 };
 const char16_t kDocName[] = u"MRL sample document";
+// The renderer's escape that takes a fax job's recipients.
+constexpr int kSetFaxAddressInfo = 0x5024;
 
 std::string U8(const WCHAR* s) {
     if (!s || !*s) return std::string();
@@ -70,7 +74,7 @@ void Usage(FILE* out) {
             "                [--poster 2|3|4 [--crop-marks]] [--booklet 0|1|2 [--booklet-sheets N]\n"
             "                [--binding left|right]] [--copies N] [--collate | --no-collate] [--reverse]\n"
             "                [--color auto|mono|colour] [--cover-tray ID | --blank-cover ID]\n"
-            "                [--back-cover ID]\n"
+            "                [--back-cover ID] [--fax NUMBER[,NUMBER...] [--fax-one-job]]\n"
             "\n"
             "  install     set up the machine root with the sample printers \"MRL Sample\n"
             "              Color MFP\" and \"MRL Sample Mono\": the driver files from this\n"
@@ -97,6 +101,10 @@ void Usage(FILE* out) {
             "  --cover-tray ID  the first sheet from tray ID; --blank-cover ID a blank\n"
             "              cover sheet from tray ID; --back-cover ID a blank back\n"
             "              cover from tray ID (tray ids as --tray)\n"
+            "  --fax NUMBERS  send the document as a PC-fax on the colour model, with a\n"
+            "              send sheet, to each of the comma-separated fax numbers as a\n"
+            "              job of its own (--fax-one-job: one job for all); with -o the\n"
+            "              jobs go to FILE, FILE-2, FILE-3 ...\n"
             "  --root DIR  the machine root (default: $MRL_ROOT, else\n"
             "              $XDG_DATA_HOME/mrl-root, else ~/.local/share/mrl-root)\n"
             "  --help      this text\n");
@@ -294,6 +302,8 @@ struct PrintOptions {
     int coverMode = 0;             // --cover-tray 1, --blank-cover 2 (DDM 332)
     int coverTray = 0;             // their tray (DDM 333)
     int backCoverTray = 0;         // --back-cover: its tray (DDM 405, DDM 408)
+    std::vector<std::string> fax;  // --fax: the fax numbers of a PC-fax job
+    bool faxOneJob = false;        // --fax-one-job: every destination in one job (DDM 379)
 };
 
 // Combinations of page modes that the model cannot print; NULL when the
@@ -304,6 +314,7 @@ const char* OptionConflict(const PrintOptions& o) {
     if (o.cropMarks && !o.poster) return "--crop-marks is an option of --poster";
     if (o.bookletSheets && o.booklet != 2) return "--booklet-sheets is an option of --booklet 2";
     if (o.binding && o.booklet < 0) return "--binding is an option of --booklet";
+    if (o.faxOneJob && o.fax.empty()) return "--fax-one-job is an option of --fax";
     return nullptr;
 }
 
@@ -458,7 +469,8 @@ int StepFailed(const char* step, int status) {
 // The application's part: a device context of the printer with the DEVMODE,
 // one document of `pages` pages, the context deleted. An unfinished
 // document is aborted. 0 or the PrintStep that failed.
-int PrintDocument(const char16_t* printerName, const DEVMODEW* dm, LPCWSTR output, int pages) {
+int PrintDocument(const char16_t* printerName, const DEVMODEW* dm, LPCWSTR output, int pages,
+                  const std::vector<BYTE>& faxAddresses) {
     HDC hdc = CreateDCW(nullptr, printerName, nullptr, dm);
     if (!hdc) return StepFailed("CreateDCW", STEP_CREATE_DC);
     PLAT_GDI_DEVICE device;
@@ -467,6 +479,11 @@ int PrintDocument(const char16_t* printerName, const DEVMODEW* dm, LPCWSTR outpu
     int status = 0;
     if (StartDocW(hdc, &doc) <= 0) {
         status = StepFailed("StartDocW", STEP_START_DOC);
+    } else if (!faxAddresses.empty() && ExtEscape(hdc, kSetFaxAddressInfo, (int)faxAddresses.size(),
+                                                  (LPCSTR)faxAddresses.data(), 0, nullptr) <= 0) {
+        // The fax recipients go to the renderer before the first page.
+        status = StepFailed("handing over the fax recipients", STEP_START_DOC);
+        AbortDoc(hdc);
     } else {
         int dpi = known ? (int)device.gdi.ulLogPixelsX : 0;
         MixedPageFrame frame = {};
@@ -528,15 +545,43 @@ int Print(const char16_t* printerName, const PrintOptions& options) {
                !ApplyModeOptions(options, printer, dm)) {
         status = Fail("making the printer's DEVMODE", GetLastError());
     }
+    FaxJob fax;
+    std::string faxError;
+    if (status == 0 && !options.fax.empty() && !PrepareFaxJob(options.fax, options.faxOneJob, dm, &fax, &faxError)) {
+        fprintf(stderr, "mrlprint: %s\n", faxError.c_str());
+        status = 1;
+    }
     ClosePrinter(printer);
+    // A fax job to several destinations makes a spooler job for each: they
+    // go to the printer's capture files and are copied to FILE, FILE-2 ...
+    DWORD firstCapture = 0;
+    WCHAR capture[MAX_PATH * 2];
+    while (plat_GetCaptureFile(firstCapture, capture, MAX_PATH * 2)) ++firstCapture;
+    const bool copyOut = !options.fax.empty() && !output.empty();
     if (status == 0)
-        status = PrintDocument(printerName, &dm->dmPublic, output.empty() ? nullptr : output.data(), options.pages);
+        status = PrintDocument(printerName, &dm->dmPublic, output.empty() || copyOut ? nullptr : output.data(),
+                               options.pages, fax.addresses);
+    EndFaxJob(&fax);
     if (dm) GlobalFree(dm);
-    if (status == 0) {
-        WCHAR capture[MAX_PATH * 2];
+    for (DWORD i = firstCapture; status == 0 && plat_GetCaptureFile(i, capture, MAX_PATH * 2); ++i) {
         char host[PATH_MAX];
-        if (plat_GetLastCaptureFile(capture, MAX_PATH * 2) && plat_HostPathOf(capture, host, sizeof host))
-            printf("mrlprint: printed \"%s\" to %s\n", U8(kDocName).c_str(), host);
+        if (!plat_HostPathOf(capture, host, sizeof host)) continue;
+        std::string to = host;
+        if (copyOut) {
+            to = outputFile;
+            if (i > firstCapture) {
+                size_t dot = to.find_last_of('.'), slash = to.find_last_of('/');
+                std::string suffix = "-" + std::to_string(i - firstCapture + 1);
+                to = dot == std::string::npos || (slash != std::string::npos && dot < slash)
+                         ? to + suffix
+                         : to.substr(0, dot) + suffix + to.substr(dot);
+            }
+            if (!CopyHostFile(host, to)) {
+                status = Fail("copying the job to " + to, ERROR_WRITE_FAULT);
+                break;
+            }
+        }
+        printf("mrlprint: printed \"%s\" to %s\n", U8(kDocName).c_str(), to.c_str());
     }
     return status;
 }
@@ -655,6 +700,16 @@ int main(int argc, char** argv) {
                 }
                 options.collate = collate;
             }
+            printOptions = true;
+        } else if (a == "--fax" && i + 1 < argc) {
+            std::string error;
+            if (!options.fax.empty() || !ParseFaxNumbers(argv[++i], &options.fax, &error)) {
+                fprintf(stderr, "mrlprint: %s\n", options.fax.empty() ? error.c_str() : "--fax is given twice");
+                return 2;
+            }
+            printOptions = true;
+        } else if (a == "--fax-one-job") {
+            options.faxOneJob = true;
             printOptions = true;
         } else if ((a == "-p" || a == "--printer") && i + 1 < argc) {
             printer = argv[++i];

@@ -167,6 +167,9 @@ WINBASEAPI void plat_EngDeleteFontObj(FONTOBJ* pfo);
 WINBASEAPI DWORD plat_GetDamagedHive(char* hostPath, DWORD cbHostPath);
 // The Windows path of the capture file of the last document started.
 WINBASEAPI DWORD plat_GetLastCaptureFile(LPWSTR winPath, DWORD cchWinPath);
+// The capture file of document `index` (0 the first) started since the
+// last plat_ResetState, in the order they were started; 0 past the last.
+WINBASEAPI DWORD plat_GetCaptureFile(DWORD index, LPWSTR winPath, DWORD cchWinPath);
 // Message boxes answer from a script: each answer (IDOK, IDCANCEL, ...) is
 // taken by the next box, in order; plat_ResetState empties the script.
 WINBASEAPI void plat_ScriptMessageBox(int answer);

@@ -51,6 +51,7 @@ struct State {
     std::vector<std::function<void()>> userCallbacks;
     std::string damagedHive;
     std::u16string captureFile;
+    std::vector<std::u16string> captureFiles; // every capture file since the last reset, oldest first
 };
 
 std::atomic<bool> g_anyFault{false};
@@ -199,6 +200,7 @@ void NoteDamagedHive(const std::string& hostPath) {
 void NoteCaptureFile(const std::u16string& winPath) {
     std::lock_guard<std::recursive_mutex> g(St().lock);
     St().captureFile = winPath;
+    St().captureFiles.push_back(winPath);
 }
 
 } // namespace plat
@@ -226,6 +228,7 @@ WINBASEAPI void plat_ResetState(void) {
         SetDefaults(St());
         St().damagedHive.clear();
         St().captureFile.clear();
+        St().captureFiles.clear();
     }
     ResetMessageBoxes();
     ResetWindows();
@@ -354,6 +357,16 @@ WINBASEAPI DWORD plat_GetDamagedHive(char* hostPath, DWORD cbHostPath) {
         s = St().damagedHive;
     }
     return CopyOut(s, hostPath, cbHostPath);
+}
+
+WINBASEAPI DWORD plat_GetCaptureFile(DWORD index, LPWSTR winPath, DWORD cchWinPath) {
+    std::u16string s;
+    {
+        std::lock_guard<std::recursive_mutex> g(St().lock);
+        if (index >= St().captureFiles.size()) return 0;
+        s = St().captureFiles[index];
+    }
+    return CopyOut(s, winPath, cchWinPath);
 }
 
 WINBASEAPI DWORD plat_GetLastCaptureFile(LPWSTR winPath, DWORD cchWinPath) {

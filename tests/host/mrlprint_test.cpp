@@ -1,5 +1,6 @@
 // mrlprint as a user runs it: exit codes, messages, the printers' data and
 // the capture file.
+#include "fax_fixture.h"
 #include "pjl_reader.h"
 #include "platctl.h"
 #include "pxl_interpreter.h"
@@ -613,4 +614,66 @@ TEST_F(MrlprintTest, PrintsEveryStoredPageMode) {
         }
         ExpectDrawn(bytes, c.sides);
     }
+}
+
+// A document sent as a PC-fax on the colour model: a spooler job per
+// destination, each with its own destination line, a send sheet naming its
+// recipient and the document's pages; with --fax-one-job one job for all.
+// Every job decodes and the interpreter draws its pages and sheet.
+TEST_F(MrlprintTest, AFaxGoesToEachDestinationWithItsSendSheet) {
+    ASSERT_EQ(Mrlprint(Root() + " install").status, 0);
+    struct Case {
+        const char* options;
+        std::vector<std::vector<std::string>> jobs; // the destination numbers of each job
+    } cases[] = {
+        {"--fax 0311112222,0322223333,0333334444", {{"0311112222"}, {"0322223333"}, {"0333334444"}}},
+        {"--fax 0311112222,0322223333 --fax-one-job", {{"0311112222", "0322223333"}}},
+        {"--fax 0311112222", {{"0311112222"}}},
+    };
+    constexpr int kPages = 2;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        const std::string base = "fax-" + std::to_string(n++);
+        Outcome r = Mrlprint(Root() + " print -n " + std::to_string(kPages) + " " + c.options + " -o " +
+                             (root_ / (base + ".prn")).string());
+        ASSERT_EQ(r.status, 0) << r.output;
+        for (size_t j = 0; j < c.jobs.size(); ++j) {
+            SCOPED_TRACE("job " + std::to_string(j + 1));
+            fs::path file = root_ / (j == 0 ? base + ".prn" : base + "-" + std::to_string(j + 1) + ".prn");
+            ASSERT_TRUE(fs::exists(file)) << r.output;
+            std::string rest;
+            std::vector<faxtest::SheetStream> sheets = faxtest::CutSheets(Contents(file), &rest);
+            size_t named = 0;
+            for (const faxtest::SheetStream& s : sheets) {
+                std::vector<std::string> texts = faxtest::Texts(s);
+                for (size_t k = 0; k < c.jobs[j].size(); ++k) {
+                    std::string who = c.jobs.size() > 1 ? "Recipient " + std::to_string(j + 1) : "";
+                    if (!who.empty() && std::find(texts.begin(), texts.end(), who) != texts.end()) ++named;
+                }
+            }
+            if (c.jobs.size() > 1) {
+                EXPECT_EQ(named, 1u) << "the sheet names its own recipient";
+            }
+            mrltest::pjl::Job job = mrltest::pjl::SplitJob(rest);
+            ASSERT_TRUE(job.ok) << job.error;
+            std::vector<std::string> numbers;
+            std::string drawable;
+            for (size_t at = 0; at < rest.size();) {
+                size_t end = rest.find('\n', at);
+                end = end == std::string::npos ? rest.size() : end + 1;
+                if (rest.compare(at, 6, "@FANU=") == 0)
+                    numbers.push_back(rest.substr(at + 6, rest.find('{', at) - at - 6));
+                else
+                    drawable.append(rest, at, end - at);
+                at = end;
+            }
+            EXPECT_EQ(numbers, c.jobs[j]) << "each job names its own destinations";
+            EXPECT_EQ(job.xl.count("BeginPage"), (size_t)kPages + 1) << "the send sheet and the pages";
+            ExpectDrawn(drawable, kPages + 1);
+        }
+        EXPECT_FALSE(fs::exists(root_ / (base + "-" + std::to_string(c.jobs.size() + 1) + ".prn")));
+    }
+    EXPECT_EQ(Mrlprint(Root() + " print --fax 03-1111,abc").status, 2);
+    EXPECT_EQ(Mrlprint(Root() + " print --fax-one-job").status, 2);
 }
