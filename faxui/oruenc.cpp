@@ -5,9 +5,18 @@
 
 namespace {
 
-// The system's scramble key: the same four bytes in every library and in the
-// device that reads the stored form.
-const BYTE kOruKey[4] = {0x5A, 0xC3, 0x1F, 0x96};
+// The system's scramble key, the same four bytes in every library and in
+// the device that reads the stored form, is a setting of the machine: the
+// package's installation writes it. Without it nothing is scrambled.
+bool ReadKey(BYTE key[4]) {
+    HKEY k = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, ORU_KEY_REGISTRY_PATH, 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
+    DWORD type = 0, size = 4;
+    bool ok = RegQueryValueExW(k, ORU_KEY_REGISTRY_VALUE, nullptr, &type, key, &size) == ERROR_SUCCESS &&
+              type == REG_BINARY && size == 4;
+    RegCloseKey(k);
+    return ok;
+}
 const char kB64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr int kScrambleBytes = 51;
 
@@ -17,6 +26,8 @@ int OruEncrypt(const BYTE* src, int length, BYTE* dst, int* written, int size) {
     if (!src || !dst || !written) return -1;
     if (length < 1 || size < 1) return -2;
     *written = 0;
+    BYTE kOruKey[4];
+    if (!ReadKey(kOruKey)) return -10;
     for (int start = 0; start < length; start += 4) {
         int n = length - start < 4 ? length - start : 4;
         if (*written + n > size) return -3;

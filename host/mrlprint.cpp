@@ -268,6 +268,16 @@ int Install() {
     // The machine's TrueType faces, as Windows has its fonts folder.
     if (!plat_InstallFonts(nullptr))
         printf("mrlprint: no TrueType font files on this machine (fonts-dejavu-core): text has device fonts only\n");
+    // The machine's password scramble key, which every library of the
+    // package and the devices share.
+    static const BYTE kPasswordKey[4] = {0x5A, 0xC3, 0x1F, 0x96};
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Vesk Quelm\\VQ Printer Driver Data", 0, nullptr, 0, KEY_WRITE,
+                        nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return Fail("writing the password key", GetLastError());
+    LONG written = RegSetValueExW(key, u"PasswordKey", 0, REG_BINARY, kPasswordKey, sizeof kPasswordKey);
+    RegCloseKey(key);
+    if (written != ERROR_SUCCESS) return Fail("writing the password key", (DWORD)written);
     DriverSettings driver;
     if (!driver.Start()) return Fail("starting the driver's settings library", GetLastError());
     for (const SamplePrinter& sample : kSamples)

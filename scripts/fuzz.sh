@@ -39,12 +39,15 @@ for t in "${targets[@]}"; do
   mkdir -p "$corpus" "$crashes" "$dir/logs"
   args=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=1048576 -artifact_prefix="$crashes/"
         -print_final_stats=1)
+  # The target's seed corpus, when the build made one.
+  seeds=()
+  [ -d "$dir/tests/fuzz/corpus/$t" ] && seeds=("$dir/tests/fuzz/corpus/$t")
   dict="$top/tests/fuzz/$t.dict"
   [ -f "$dict" ] && args+=(-dict="$dict")
   [ "$jobs" -gt 1 ] && args+=(-fork="$jobs")
   echo "fuzz: $t for ${seconds}s"
   if ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-      "$dir/bin/$t" "${args[@]}" "$corpus" "$dir/tests/fuzz/corpus/$t" > "$log" 2>&1; then
+      "$dir/bin/$t" "${args[@]}" "$corpus" ${seeds[@]+"${seeds[@]}"} > "$log" 2>&1; then
     grep -E "^stat::number_of_executed_units|^#[0-9]+.*DONE" "$log" | tail -1 | sed "s/^/fuzz: $t: /"
   else
     echo "fuzz: $t FAILED; the end of $log:"

@@ -11,6 +11,30 @@
 
 namespace {
 
+// The machine's scramble key, as the package's installation writes it.
+const BYTE kTestKey[4] = {0x5A, 0xC3, 0x1F, 0x96};
+
+void WriteKey(const BYTE* key, DWORD size) {
+    HKEY k = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, ORU_KEY_REGISTRY_PATH, 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(k, ORU_KEY_REGISTRY_VALUE, 0, REG_BINARY, key, size), ERROR_SUCCESS);
+    RegCloseKey(k);
+}
+
+void DeleteKey() {
+    HKEY k = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, ORU_KEY_REGISTRY_PATH, 0, KEY_WRITE, &k) != ERROR_SUCCESS) return;
+    RegDeleteValueW(k, ORU_KEY_REGISTRY_VALUE);
+    RegCloseKey(k);
+}
+
+class FaxCommandText : public ::testing::Test {
+protected:
+    void SetUp() override { WriteKey(kTestKey, sizeof kTestKey); }
+    void TearDown() override { DeleteKey(); }
+};
+
 FaxRecipient Plain(const char* name, const char* number) {
     FaxRecipient r = defRecipient();
     strcpy(r.name, name);
@@ -63,7 +87,7 @@ std::string B64Decode(const std::string& s) {
     return out;
 }
 
-TEST(FaxCommandText, DestinationValuesOfATableOfRecipients) {
+TEST_F(FaxCommandText, DestinationValuesOfATableOfRecipients) {
     struct Case {
         const char* what;
         FaxRecipient r;
@@ -109,7 +133,7 @@ TEST(FaxCommandText, DestinationValuesOfATableOfRecipients) {
     }
 }
 
-TEST(FaxCommandText, PasswordsGoOutScrambledNeverInClear) {
+TEST_F(FaxCommandText, PasswordsGoOutScrambledNeverInClear) {
     FaxRecipient r = Plain("Box", "777");
     r.kind = '4';
     strcpy(r.mailboxId, "12");
@@ -134,7 +158,7 @@ TEST(FaxCommandText, PasswordsGoOutScrambledNeverInClear) {
     EXPECT_EQ(line.substr(pwEnd), "}\"");
 }
 
-TEST(FaxCommandText, G4NeedsTheOptionElseTheEntryBecomesG3) {
+TEST_F(FaxCommandText, G4NeedsTheOptionElseTheEntryBecomesG3) {
     FaxRecipient r = Plain("G4", "123");
     r.commMode = 2;
     ListInfo list;
@@ -143,7 +167,7 @@ TEST(FaxCommandText, G4NeedsTheOptionElseTheEntryBecomesG3) {
     EXPECT_EQ(Lines(Format({r}, FAXOPT_G4))[2], Faen("123{20}{34}"));
 }
 
-TEST(FaxCommandText, HostileRecipientsAreRefusedAndNothingIsWritten) {
+TEST_F(FaxCommandText, HostileRecipientsAreRefusedAndNothingIsWritten) {
     struct Case {
         const char* what;
         void (*spoil)(FaxRecipient*);
@@ -183,7 +207,7 @@ TEST(FaxCommandText, HostileRecipientsAreRefusedAndNothingIsWritten) {
     }
 }
 
-TEST(FaxCommandText, SummaryLines) {
+TEST_F(FaxCommandText, SummaryLines) {
     // Big5 texts.
     const std::string firstUnknown = "\xB2\xC4\xA4@\xAD\xD3\xA6W\xBA\xD9\xA4\xA3\xA9\xFA";
     const std::string unknown = "\xA6W\xBA\xD9\xA4\xA3\xA9\xFA";
@@ -227,7 +251,7 @@ TEST(FaxCommandText, SummaryLines) {
     EXPECT_EQ(Lines(Format({Plain(chinese.c_str(), "1"), Plain("B", "2")}))[0].size(), 30u);
 }
 
-TEST(FaxCommandText, DelayedSendLine) {
+TEST_F(FaxCommandText, DelayedSendLine) {
     FaxDelaySend delay = {TRUE, 7, 5};
     std::vector<std::string> lines = Lines(Format({Plain("A", "1")}, 0, &delay));
     ASSERT_EQ(lines.size(), 4u);
@@ -252,7 +276,7 @@ FaxRecipient Longest(int i) {
     return r;
 }
 
-TEST(FaxCommandText, TheBufferLimitIsMeasuredAndNeverCutSilently) {
+TEST_F(FaxCommandText, TheBufferLimitIsMeasuredAndNeverCutSilently) {
     ListInfo list = {};
     list.count = FAX_MAX_RECIPIENTS;
     for (int i = 0; i < FAX_MAX_RECIPIENTS; ++i) list.entries[i] = Longest(i);
@@ -272,7 +296,7 @@ TEST(FaxCommandText, TheBufferLimitIsMeasuredAndNeverCutSilently) {
     EXPECT_EQ(lines[2].size() + 1, 206u);
 }
 
-TEST(FaxCommandText, ScramblerResults) {
+TEST_F(FaxCommandText, ScramblerResults) {
     char out[51];
     EXPECT_EQ(OruEncryptAndBinToB64("", out, sizeof out), -2);
     EXPECT_EQ(OruEncryptAndBinToB64(nullptr, out, sizeof out), -1);
@@ -285,3 +309,21 @@ TEST(FaxCommandText, ScramblerResults) {
 }
 
 } // namespace
+
+// Without the machine's key, or with one of another size, nothing is
+// scrambled: a recipient with a password is refused, never sent in clear.
+TEST_F(FaxCommandText, WithoutTheKeyAPasswordIsNeverSent) {
+    FaxRecipient r = Plain("Box", "777");
+    r.kind = '4';
+    strcpy(r.mailboxId, "12");
+    strcpy(r.mailboxPassword, "1234");
+    for (DWORD size : {0u, 3u}) {
+        SCOPED_TRACE(size);
+        DeleteKey();
+        if (size) WriteKey(kTestKey, size);
+        int rc = 0;
+        EXPECT_EQ(Format({r}, 0, nullptr, &rc), "");
+        EXPECT_EQ(rc, FAXCMD_SCRAMBLE_FAILED);
+    }
+    EXPECT_NE(Format({Plain("Plain", "123")}), "") << "a recipient without a password needs no key";
+}

@@ -6,11 +6,25 @@
 // byte, quote or unbalanced brace, and fits the caller's buffer with its
 // NUL; a refused text writes nothing.
 #include "faxcmd.h"
+#include "oruenc.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+
+// The machine's scramble key, as the package's installation writes it, so
+// that passwords are scrambled.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    static const BYTE key[4] = {0x5A, 0xC3, 0x1F, 0x96};
+    HKEY k = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, ORU_KEY_REGISTRY_PATH, 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr) !=
+            ERROR_SUCCESS ||
+        RegSetValueExW(k, ORU_KEY_REGISTRY_VALUE, 0, REG_BINARY, key, sizeof key) != ERROR_SUCCESS)
+        abort();
+    RegCloseKey(k);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3) return 0;
