@@ -1,6 +1,7 @@
 // The fax command text decoded line by line for tables of recipients,
 // hostile ones among them, and at the edge of the caller's buffer.
 #include "faxcmd.h"
+#include "mrltest.h"
 #include "oruenc.h"
 
 #include <gtest/gtest.h>
@@ -29,10 +30,13 @@ void DeleteKey() {
     RegCloseKey(k);
 }
 
-class FaxCommandText : public ::testing::Test {
+// Each test in a machine root of its own, whose registry holds the key.
+class FaxCommandText : public mrltest::RootTest {
 protected:
-    void SetUp() override { WriteKey(kTestKey, sizeof kTestKey); }
-    void TearDown() override { DeleteKey(); }
+    void SetUp() override {
+        RootTest::SetUp();
+        WriteKey(kTestKey, sizeof kTestKey);
+    }
 };
 
 FaxRecipient Plain(const char* name, const char* number) {
