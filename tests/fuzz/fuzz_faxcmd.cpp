@@ -6,6 +6,7 @@
 // byte, quote or unbalanced brace, and fits the caller's buffer with its
 // NUL; a refused text writes nothing.
 #include "faxcmd.h"
+#include "fuzz_support.h"
 #include "oruenc.h"
 
 #include <cstdlib>
@@ -16,6 +17,7 @@
 // The machine's scramble key, as the package's installation writes it, so
 // that passwords are scrambled.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    mrlfuzz::SetUpRoot();
     static const BYTE key[4] = {0x5A, 0xC3, 0x1F, 0x96};
     HKEY k = nullptr;
     if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, ORU_KEY_REGISTRY_PATH, 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr) !=
