@@ -7,6 +7,7 @@
 #include "cdm_values.h"
 #include "ddm_access.h"
 #include "ddm_ids.h"
+#include "drvio_util.h"
 #include "docevent_escape.h"
 #include "docevent_faxtext.h"
 #include "docevent_record.h"
@@ -132,33 +133,6 @@ HMODULE LoadFaxLibrary() {
     return LoadLibraryW(path);
 }
 
-// The folder of temporary names, by its order of preference.
-DWORD TemporaryFolder(int where, LPWSTR dir, DWORD chars) {
-    switch (where) {
-    case 0: return GetTempPathW(chars, dir);
-    case 1: return GetWindowsDirectoryW(dir, chars);
-    case 2: return GetSystemDirectoryW(dir, chars);
-    default: return GetCurrentDirectoryW(chars, dir);
-    }
-}
-
-// A new, unique temporary file for the command text, made in the first of
-// the temporary, Windows, system and current folders that allows one: the
-// folders and the order of the renderer's own temporary names
-// (drvio_tmpFileName_makeEx, which lies in the renderer), where it looks
-// for the file to remove it. False when none does: a shared fallback name
-// would be read and overwritten by every other job.
-bool MakeCommandFileName(WCHAR (&path)[MAX_PATH + 1]) {
-    WCHAR dir[MAX_PATH + 1];
-    for (int where = 0; where < 4; ++where) {
-        DWORD length = TemporaryFolder(where, dir, MAX_PATH + 1);
-        if (length == 0 || length > MAX_PATH) continue;
-        if (GetTempFileNameW(dir, kCommandFilePrefix, 0, path) != 0) return true;
-    }
-    path[0] = 0;
-    return false;
-}
-
 // Writes the whole command buffer over the file the name maker created.
 bool WriteCommandFile(LPCWSTR path, const BYTE* buffer) {
     HANDLE file =
@@ -181,7 +155,7 @@ int HandOver(HDC hdc, DocEventData* record, BYTE* buffer, BYTE* faxRecipient) {
         docevent_FaxTakeSummaries(buffer, FAX_COMMAND_BUFFER_BYTES, reinterpret_cast<nimb_FaxRecipient_Info*>(faxRecipient));
 
     WCHAR path[MAX_PATH + 1];
-    if (!MakeCommandFileName(path)) return -1;
+    if (!drvio_tmpFileName_makeEx(path, kCommandFilePrefix)) return -1;
     LPCWSTR pointer = path;
     bool named = ddm_SetValue(DDM_FAX_COMMAND_FILE, &record->devmode, &record->printerData, DDMTYPE_STRING,
                               (DWORD)(lstrlenW(path) + 1) * sizeof(WCHAR), &pointer) == DMA_OK;

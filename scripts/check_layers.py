@@ -25,7 +25,7 @@ LEVELS = [
     ("common/constraints", ["common/constraints"]),
     ("common/devmode", ["common/devmode"]),
     ("common/printerdata", ["common/printerdata"]),
-    ("render/job output", ["render/job/jobdata", "render/job/drvio_spool", "render/job/drvio_util",
+    ("render/job output", ["render/job/jobdata", "render/job/drvio_spool",
                            "render/job/tempfile", "render/job/varray", "render/job/render_util",
                            "render/job/pdev_util", "render/job/jobstate"]),
     ("render/pclxl", ["render/pclxl"]),
