@@ -128,9 +128,12 @@ int convert(HANDLE in, HANDLE out, const OldFormat& fmt) {
                     known = true;
             if (!known) {
                 seen.emplace_back(fields[0], fields[1]);
-                individuals += '\x01';
-                for (const auto& f : fields) individuals += f + '\x03';
-                individuals += '\x04';
+                std::string record(1, '\x01');
+                for (const auto& f : fields) record += f + '\x03';
+                record += '\x04';
+                // A record the book could not list again is refused.
+                if (record.size() > PB_PIECE_BYTES) return PB_NO_MEMORY;
+                individuals += record;
             }
             group += fields[0] + '\x03' + fields[1] + '\x03';
         }

@@ -337,6 +337,30 @@ TEST_F(PhonebookTest, OlderFormatsConvert) {
     EXPECT_EQ(Book(), before);
 }
 
+// A member line becomes an individual record two bytes longer than the
+// line: the longest line still converts to a record the book can list, one
+// byte more is refused and the book stays as it was.
+TEST_F(PhonebookTest, AConvertedIndividualLongerThanAPieceIsRefused) {
+    struct Case {
+        size_t record;
+        int result;
+    };
+    const Case cases[] = {{PB_PIECE_BYTES, PB_OK}, {PB_PIECE_BYTES + 1, PB_NO_MEMORY}};
+    for (const Case& c : cases) {
+        WriteWinFile(kBook, kMagicLine);
+        const std::string head = "Ann|111|Co|02|a@b|", tail = "|0|0||0|0|||";
+        const std::string line = head + std::string(c.record - 2 - head.size() - tail.size(), 'm') + tail;
+        WriteWinFile(u"C:\\pb\\OLD.OPK", std::string(PB_MAGIC_0000) + "\n{Team}\n1\n" + line + "\n");
+        EXPECT_EQ(dbImportOldFmt(nullptr, u"C:\\pb\\OLD.OPK", kBook, PB_OLD_0000), c.result) << c.record;
+        if (c.result == PB_OK) {
+            EXPECT_EQ(Rows(), (std::vector<std::u16string>{u"Ann <111>", u"[Team]"})) << c.record;
+            EXPECT_NE(Book().find(std::string(1, '\x01') + line.substr(0, 3)), std::string::npos);
+        } else {
+            EXPECT_TRUE(Book() == kMagicLine) << c.record;
+        }
+    }
+}
+
 TEST_F(PhonebookTest, AnUnrecognisedDefaultBookIsSetAsideBeforeItIsMadeAgain) {
     HKEY key;
     ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Fax", 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
