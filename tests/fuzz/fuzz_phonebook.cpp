@@ -54,7 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!WriteWinFile(kOld, reinterpret_cast<const uint8_t*>(file.data()), file.size())) abort();
         int rc = dbImportOldFmt(nullptr, kOld, kBook, kind == 1 ? PB_OLD_0000 : PB_OLD_1000);
         Check(rc);
-        if (rc == PB_OK && (dbValidate(kBook, nullptr) != PB_OK)) abort();
+        // A converted book is a current one that lists.
+        if (rc == PB_OK) {
+            std::vector<PhonebookRow> converted;
+            if (dbValidate(kBook, nullptr) != PB_OK || dbListEntries(&converted) != PB_OK) abort();
+        }
     } else if (!WriteWinFile(kBook, reinterpret_cast<const uint8_t*>(file.data()), file.size())) {
         abort();
     }
