@@ -45,6 +45,15 @@ HWND TopLevelOf(const Windows& w, HWND hwnd) {
     return hwnd;
 }
 
+// The live window of a handle; NULL with ERROR_INVALID_WINDOW_HANDLE for
+// any other handle.
+Window* Live(Windows& w, HWND hwnd) {
+    auto it = w.live.find(hwnd);
+    if (it != w.live.end()) return &it->second;
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+}
+
 } // namespace
 
 namespace plat {
@@ -91,10 +100,7 @@ WINBASEAPI BOOL WINAPI DestroyWindow(HWND hWnd) {
     PLAT_FAULT_POINT(FALSE);
     Windows& w = W();
     std::lock_guard<std::mutex> g(w.lock);
-    if (!w.live.count(hWnd)) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
+    if (!Live(w, hWnd)) return FALSE;
     // The window, then every window whose parent or owner is gone.
     std::vector<HWND> doomed{hWnd};
     while (!doomed.empty()) {
@@ -123,13 +129,10 @@ WINBASEAPI HWND WINAPI GetParent(HWND hWnd) {
     PLAT_FAULT_POINT(nullptr);
     Windows& w = W();
     std::lock_guard<std::mutex> g(w.lock);
-    auto it = w.live.find(hWnd);
-    if (it == w.live.end()) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return nullptr;
-    }
-    if (it->second.style & WS_CHILD) return it->second.parent;
-    if (it->second.style & WS_POPUP) return it->second.owner;
+    const Window* win = Live(w, hWnd);
+    if (!win) return nullptr;
+    if (win->style & WS_CHILD) return win->parent;
+    if (win->style & WS_POPUP) return win->owner;
     return nullptr;
 }
 
@@ -137,15 +140,12 @@ WINBASEAPI LONG_PTR WINAPI GetWindowLongPtrW(HWND hWnd, int nIndex) {
     PLAT_FAULT_POINT(0);
     Windows& w = W();
     std::lock_guard<std::mutex> g(w.lock);
-    auto it = w.live.find(hWnd);
-    if (it == w.live.end()) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-    }
+    const Window* win = Live(w, hWnd);
+    if (!win) return 0;
     switch (nIndex) {
-    case GWLP_HINSTANCE: return (LONG_PTR)it->second.instance;
-    case GWL_STYLE: return (LONG_PTR)(LONG)it->second.style;
-    case GWL_EXSTYLE: return (LONG_PTR)(LONG)it->second.exStyle;
+    case GWLP_HINSTANCE: return (LONG_PTR)win->instance;
+    case GWL_STYLE: return (LONG_PTR)(LONG)win->style;
+    case GWL_EXSTYLE: return (LONG_PTR)(LONG)win->exStyle;
     default: SetLastError(ERROR_INVALID_INDEX); return 0;
     }
 }
@@ -160,10 +160,7 @@ WINBASEAPI BOOL WINAPI SetForegroundWindow(HWND hWnd) {
     PLAT_FAULT_POINT(FALSE);
     Windows& w = W();
     std::lock_guard<std::mutex> g(w.lock);
-    if (!w.live.count(hWnd)) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
+    if (!Live(w, hWnd)) return FALSE;
     w.foreground = TopLevelOf(w, hWnd);
     return TRUE;
 }
@@ -171,26 +168,19 @@ WINBASEAPI BOOL WINAPI SetForegroundWindow(HWND hWnd) {
 WINBASEAPI BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable) {
     Windows& w = W();
     std::lock_guard<std::mutex> g(w.lock);
-    auto it = w.live.find(hWnd);
-    if (it == w.live.end()) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
-    BOOL wasDisabled = (it->second.style & WS_DISABLED) ? TRUE : FALSE;
+    Window* win = Live(w, hWnd);
+    if (!win) return FALSE;
+    BOOL wasDisabled = (win->style & WS_DISABLED) ? TRUE : FALSE;
     if (bEnable)
-        it->second.style &= ~(DWORD)WS_DISABLED;
+        win->style &= ~(DWORD)WS_DISABLED;
     else
-        it->second.style |= (DWORD)WS_DISABLED;
+        win->style |= (DWORD)WS_DISABLED;
     return wasDisabled;
 }
 
 WINBASEAPI BOOL WINAPI IsWindowEnabled(HWND hWnd) {
     Windows& w = W();
     std::lock_guard<std::mutex> g(w.lock);
-    auto it = w.live.find(hWnd);
-    if (it == w.live.end()) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
-    return (it->second.style & WS_DISABLED) ? FALSE : TRUE;
+    const Window* win = Live(w, hWnd);
+    return win && !(win->style & WS_DISABLED) ? TRUE : FALSE;
 }
