@@ -214,7 +214,8 @@ int _skip_backfaceInDuplex(PDEV* pdev, int force) {
     const bool storeAll = pdev->jobInfo.storeAll != 0;
     const WORD page = (WORD)pc.physicalPages;
     if (storeAll) {
-        if (!(pc.pageStoringWord & PAGESTORE_IN_USE)) return -1;
+        // The store numbers its pages in 16 bits.
+        if (!(pc.pageStoringWord & PAGESTORE_IN_USE) || pc.physicalPages >= 0xFFFF) return -1;
         const JOBINFO& ji = pdev->jobInfo;
         result |= jobOutput_pageStoring_start(pdev, page, pc.pageColorMode, PAGESTORE_KEEP,
                                               (LONG)ji.fewColorCounting, (WORD)ji.fewColorLimit,
@@ -400,7 +401,6 @@ int _sendJobFooter(PDEV* pdev) {
     if (!pdev->jobInfo.formRegistration) result |= _ctl2k_sendTolm(pdev, 0, 0);
     return result;
 }
-
 
 int _output_BlankCover(PDEV* pdev) {
     WORD tray = (WORD)pdev->jobInfo.coverTray;

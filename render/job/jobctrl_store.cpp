@@ -41,14 +41,24 @@ bool Storing(const PDEV* pdev) {
 }
 bool HeaderOut(const PDEV* pdev) { return (pdev->pageCtrl.jobFlags & JOBFLAG_HEADER_SENT) != 0; }
 WORD CurrentPage(const PDEV* pdev) { return (WORD)pdev->pageCtrl.physicalPages; }
+// The store numbers its pages in 16 bits: a page past that range would take
+// the number of an earlier one.
+bool StorablePage(const PDEV* pdev) { return pdev->pageCtrl.physicalPages < 0xFFFF; }
 // The page the store expects next.
 WORD NextStoredPage(const PDEV* pdev) {
     return (WORD)(pdev->pageCtrl.firstStored + pdev->pageCtrl.storedCount);
 }
 
+// Opens the store at the current page.
+int OpenStore(PDEV* pdev, WORD growth) {
+    if (!StorablePage(pdev)) return -1;
+    return jobOutput_pageStoring_init(pdev, CurrentPage(pdev), growth);
+}
+
 // Starts storing the current page with its colour mode, the job's
 // few-colour settings and its paper.
 int StoreCurrentPage(PDEV* pdev, DWORD reasons) {
+    if (!StorablePage(pdev)) return -1;
     const JOBINFO& ji = pdev->jobInfo;
     WORD page = CurrentPage(pdev);
     int result = jobOutput_pageStoring_start(pdev, page, pdev->pageCtrl.pageColorMode, reasons,
@@ -109,7 +119,7 @@ int _poster_start(PDEV* pdev) {
     if (ji.booklet || ji.nupCount != 1 || Storing(pdev)) return -1;
     int result = 0;
     if (!ji.storeAll)
-        result = jobOutput_pageStoring_init(pdev, CurrentPage(pdev), kGrowthOnePage);
+        result = OpenStore(pdev, kGrowthOnePage);
     else if (!StoreOpen(pdev))
         result = _storeAllPage_start(pdev);
     if (result != 0) return -1;
@@ -161,7 +171,7 @@ int _drawPosterTonbo(PDEV* pdev) {
 // ---------------------------------------------------------------- booklet
 int _booklet_startBook(PDEV* pdev) {
     if (!pdev || StoreOpen(pdev)) return -1;
-    int result = jobOutput_pageStoring_init(pdev, CurrentPage(pdev), kGrowthJob);
+    int result = OpenStore(pdev, kGrowthJob);
     pdev->jobInfo.bookletPageOrder = (jobInfo_getCapabilityFlags(pdev) & kCapsBookletOrder) ? 0 : 1;
     return result ? -1 : 0;
 }
@@ -335,7 +345,7 @@ int _autoColor_start(PDEV* pdev) {
         if (!StoreOpen(pdev)) result = _storeAllPage_start(pdev);
         reasons |= kReasonsStoreAll;
     } else {
-        result = jobOutput_pageStoring_init(pdev, CurrentPage(pdev), kGrowthOnePage);
+        result = OpenStore(pdev, kGrowthOnePage);
     }
     if (result != 0) return -1;
     return StoreCurrentPage(pdev, reasons);
@@ -351,7 +361,7 @@ int _autoColor_endPage(PDEV* pdev) {
 // ---------------------------------------------------------------- store-all
 int _storeAllPage_start(PDEV* pdev) {
     if (!pdev || Storing(pdev) || !pdev->jobInfo.storeAll) return -1;
-    return jobOutput_pageStoring_init(pdev, CurrentPage(pdev), kGrowthJob) ? -1 : 0;
+    return OpenStore(pdev, kGrowthJob) ? -1 : 0;
 }
 
 int _storeAllPage_startPage(PDEV* pdev) {

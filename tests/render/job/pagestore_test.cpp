@@ -1,6 +1,7 @@
 // Page storing: command blocks written into the page store and read back,
 // stored pages replayed as operators with their blocks replaced, the colour
 // of a replay, and stores that are damaged, truncated or run out of disk.
+#include "jobctrl.h"
 #include "jobdata.h"
 #include "output_fixture.h"
 #include "platctl.h"
@@ -352,3 +353,21 @@ TEST(ConcatTransform, RowVectorProduct) {
 }
 
 } // namespace
+
+// The store numbers its pages in 16 bits: a stored job refuses the page
+// that would take an earlier page's number, and nothing of it is stored.
+TEST_F(PageStoreTest, APageBeyondTheStoresNumbersIsRefused) {
+    SetFlags(kPhysical);
+    pdev_->jobInfo.storeAll = 1;
+    pdev_->pageCtrl.physicalPages = 0xFFFF;
+    EXPECT_EQ(_storeAllPage_startPage(pdev_), -1);
+    EXPECT_EQ(pdev_->pageCtrl.pageStoringWord & PAGESTORE_STORING, 0u);
+    pdev_->pageCtrl.physicalPages = 0x10000;
+    EXPECT_EQ(_autoColor_start(pdev_), -1);
+    EXPECT_EQ(pdev_->pageCtrl.pageStoringWord & PAGESTORE_STORING, 0u);
+    pdev_->pageCtrl.physicalPages = 0xFFFE;
+    ASSERT_EQ(_storeAllPage_startPage(pdev_), 0) << "the last number the store has";
+    EXPECT_EQ(_storeAllPage_endPage(pdev_), 0);
+    EXPECT_EQ(pdev_->pageCtrl.storedCount, 1u);
+    EXPECT_EQ(jobOutput_pageStoring_dispose(pdev_), 0);
+}
